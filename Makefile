@@ -1,0 +1,31 @@
+# Larkspur Automation: `make run` starts the app, `make test` runs every test.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all install ui native build run test test-native test-ui bench clean
+
+all: build
+
+install:
+	@bash scripts/install.sh
+
+ui: install
+	npm run build
+
+native: ui
+	cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	ninja -C $(BUILD_DIR) -j $(JOBS)
+
+build: native
+
+run: build
+	@bash scripts/run.sh
+
+test: build
+	@bash scripts/test.sh
+
+bench: build
+	@bash scripts/bench.sh
+
+clean:
+	rm -rf $(BUILD_DIR) dist

@@ -1,0 +1,22 @@
+#pragma once
+// Keyboard shortcut simulation, typing, mouse and coordinate capture.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "support/result.h"
+
+namespace larkspur {
+
+Result<std::string> simulate_shortcut(platform::App& app, const std::vector<std::string>& modifiers,
+                                      const std::string& key, const std::optional<std::string>& code);
+Result<std::string> simulate_keyboard_input(platform::App& app, const std::string& text);
+Result<std::string> move_and_click_mouse(platform::App& app, int32_t x, int32_t y, const std::string& button);
+Result<std::string> start_capture(platform::App& app);
+Result<std::string> cancel_capture(platform::App& app);
+
+// Thread body started once at start-up.
+void run_mouse_capture_monitor(platform::App& app);
+
+}  // namespace larkspur

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "platform/app.h"
+#include "support/result.h"
+
+namespace larkspur {
+
+// Checks the event name (ASCII letters, digits, '-', '/', ':', '_'), then delivers the compact payload
+// ("null" when empty). Callers ignore the result.
+Status emit(platform::App& app, const std::string& name, const std::string& payload_json = "null");
+
+}  // namespace larkspur

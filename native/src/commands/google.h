@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "commands/answer.h"
+#include "platform/app.h"
+#include "support/result.h"
+
+namespace larkspur {
+
+Result<JsonText> google_oauth_start(platform::App& app);
+Result<JsonText> google_oauth_status(platform::App& app);
+Result<std::string> google_oauth_disconnect(platform::App& app);
+Result<std::string> google_oauth_save_config(platform::App& app, const std::string& client_id,
+                                             const std::string& client_secret);
+Result<std::string> google_sheets_execute(platform::App& app, const std::string& op, const std::string& spreadsheet_id,
+                                          const std::string& sheet, const std::string& range,
+                                          const std::string& values, const std::optional<std::string>& match_column);
+Result<JsonText> google_sheets_list_tabs(platform::App& app, const std::string& spreadsheet_id);
+Result<JsonText> google_sheets_list_columns(platform::App& app, const std::string& spreadsheet_id,
+                                            const std::string& sheet);
+Result<JsonText> google_drive_list_spreadsheets(platform::App& app);
+
+}  // namespace larkspur

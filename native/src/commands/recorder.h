@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "commands/answer.h"
+#include "platform/app.h"
+#include "support/result.h"
+
+namespace larkspur {
+
+Result<JsonText> get_recording_session(platform::App& app, const std::string& session_id);
+Result<JsonText> stop_session_recording(platform::App& app);
+Result<JsonText> start_session_recording(platform::App& app);
+Result<JsonText> list_recording_sessions(platform::App& app);
+Status delete_recording_session(platform::App& app, const std::string& session_id);
+
+// Starts the recorder's tap and poller threads unless they run already.
+void ensure_recorder_threads(platform::App& app);
+
+}  // namespace larkspur

@@ -1,0 +1,20 @@
+#pragma once
+// Process runners and small helpers shared by every action.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "support/result.h"
+
+namespace larkspur {
+
+int64_t now_ms();
+Result<std::string> run_applescript(const std::string& script);
+Result<std::string> run_shell_command(const std::string& command);
+Result<std::string> display_notification(const std::string& title, const std::string& message);
+std::optional<std::string> frontmost_app_name();
+std::string modifier_flags_text(uint64_t flags);
+bool probe_automation_permission(bool forced);
+std::string escape_string_literal(const std::string& text);
+
+}  // namespace larkspur

@@ -1,0 +1,25 @@
+#pragma once
+// Browser page actions and the local bridge for the browser extension.
+#include <optional>
+#include <string>
+
+#include "commands/answer.h"
+#include "platform/app.h"
+#include "support/result.h"
+
+namespace larkspur {
+
+Result<std::string> web_extract(platform::App& app, const std::string& browser, const std::string& kind,
+                                const std::string& selector, const std::string& output);
+Result<std::string> web_navigate(platform::App& app, const std::string& browser, const std::string& url,
+                                 std::optional<bool> new_tab);
+Result<std::string> web_click_selector(platform::App& app, const std::string& browser, const std::string& script);
+Result<JsonText> list_chrome_profiles(platform::App& app);
+Status reset_web_load_status(platform::App& app);
+Result<bool> check_web_load_status(platform::App& app);
+Result<bool> check_browser_dom_ready(platform::App& app, const std::string& browser_name);
+
+// Thread body started once at start-up.
+void run_local_http_bridge();
+
+}  // namespace larkspur

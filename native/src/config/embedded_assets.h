@@ -1,0 +1,18 @@
+#pragma once
+// The UI build, embedded at build time: each file one Brotli stream, sorted by path.
+#include <cstddef>
+
+namespace larkspur::assets {
+
+struct EmbeddedAsset {
+    const char* path;  // "/index.html", "/assets/…"
+    const unsigned char* data;
+    std::size_t size;      // compressed bytes
+    std::size_t raw_size;  // bytes after decompression
+    const char* mime;
+};
+
+extern const EmbeddedAsset kEmbeddedAssets[];
+extern const std::size_t kEmbeddedAssetCount;
+
+}  // namespace larkspur::assets

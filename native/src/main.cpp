@@ -1,0 +1,2 @@
+// Entry point; the shell comes with the web-view layer.
+int main() { return 0; }

@@ -1,0 +1,44 @@
+#pragma once
+// The application handle that command bodies and background threads receive from the shell.
+// The Linux shell (GTK + WebKit) implements it; tests use a recording fake.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace larkspur::platform {
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual std::string label() const = 0;
+    // Each returns whether the window system accepted the request.
+    virtual bool unminimize() = 0;
+    virtual bool show() = 0;
+    virtual bool set_always_on_top(bool on) = 0;
+    virtual bool set_focus() = 0;
+    // Brings the whole application in front of the one the user works in.
+    virtual void activate_application() = 0;
+};
+
+class App {
+public:
+    virtual ~App() = default;
+
+    // Hands an event to every web view. Callable from any thread; never waits for the main thread.
+    // The name has been checked and the payload is compact JSON text (see commands/emit.h).
+    virtual void deliver_event(const std::string& name, const std::string& payload_json) = 0;
+
+    // The per-user application data directory (not created here).
+    virtual Result<std::filesystem::path> app_data_dir() const = 0;
+
+    // The window with this label, or null.
+    virtual Window* window(std::string_view label) = 0;
+
+    // Runs fn on the main thread, soon; fire-and-forget.
+    virtual void run_on_main(std::function<void()> fn) = 0;
+};
+
+}  // namespace larkspur::platform

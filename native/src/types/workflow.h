@@ -1,0 +1,69 @@
+#pragma once
+// The workflow records, as the interface sends them and workflows.json stores them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/value.h"
+#include "support/result.h"
+
+namespace larkspur {
+
+struct WorkflowNodePosition {
+    double x = 0;
+    double y = 0;
+};
+
+struct SavedWorkflowBlock {
+    std::string id;
+    std::string type;
+    std::string title;
+    std::string value;
+    WorkflowNodePosition position;
+};
+
+struct WorkflowEdge {
+    std::string id;
+    std::string source;
+    std::string target;
+    std::optional<std::string> sourceHandle;
+    std::optional<std::string> targetHandle;
+};
+
+struct WorkflowSchedule {
+    bool enabled = false;
+    std::string cron;
+};
+
+struct WorkflowHotkey {
+    bool enabled = false;
+    std::vector<std::string> modifiers;
+    std::string key;
+    std::string code;
+    std::string scope = "app";
+    std::optional<std::string> appName;
+};
+
+struct SavedWorkflow {
+    std::string id;
+    std::string name;
+    std::vector<SavedWorkflowBlock> blocks;
+    std::vector<WorkflowEdge> edges;
+    std::optional<WorkflowSchedule> schedule;
+    std::optional<WorkflowHotkey> hotkey;
+    int64_t updatedAt = 0;
+};
+
+struct AutomationBlock {
+    std::string id;
+    std::string type;
+    std::string title;
+    std::string value;
+};
+
+// Readers for command arguments: the error text carries no position.
+Result<std::vector<SavedWorkflow>> decode_workflow_list(const json::Value& v);
+Result<AutomationBlock> decode_automation_block(const json::Value& v);
+
+}  // namespace larkspur

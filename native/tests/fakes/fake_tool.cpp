@@ -1,0 +1,51 @@
+// A recording stand-in for the external programs the core runs by name (osascript, open, qlmanage,
+// screencapture, xdg-open). Tests link it under those names into a folder put first on PATH.
+//
+// Every call appends one line to $LARKSPUR_FAKE_LOG: the program name and its arguments, separated by
+// tabs (tab, newline and backslash written as \t, \n and \\).
+// What it answers is set per program NAME (upper-case, e.g. OSASCRIPT):
+//   FAKE_<NAME>_STDOUT, FAKE_<NAME>_STDERR  texts to print
+//   FAKE_<NAME>_EXIT                        exit status (default 0)
+//   FAKE_<NAME>_SLEEP_MS                    delay before answering
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+static std::string escape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '\t') o += "\\t";
+        else if (c == '\n') o += "\\n";
+        else if (c == '\\') o += "\\\\";
+        else o += c;
+    }
+    return o;
+}
+
+static const char* env(const std::string& name) { return std::getenv(name.c_str()); }
+
+int main(int argc, char** argv) {
+    std::string name = argv[0];
+    if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    std::string upper;
+    for (char c : name) upper += std::isalnum(static_cast<unsigned char>(c)) ? char(std::toupper(c)) : '_';
+
+    if (const char* log = std::getenv("LARKSPUR_FAKE_LOG")) {
+        std::string line = escape(name);
+        for (int i = 1; i < argc; ++i) line += "\t" + escape(argv[i]);
+        line += "\n";
+        if (FILE* f = std::fopen(log, "a")) {
+            std::fputs(line.c_str(), f);
+            std::fclose(f);
+        }
+    }
+    if (const char* ms = env("FAKE_" + upper + "_SLEEP_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+    if (const char* out = env("FAKE_" + upper + "_STDOUT")) std::fputs(out, stdout);
+    if (const char* err = env("FAKE_" + upper + "_STDERR")) std::fputs(err, stderr);
+    const char* code = env("FAKE_" + upper + "_EXIT");
+    return code ? std::atoi(code) : 0;
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Every test: native unit tests, native X11 tests, UI unit tests, browser tests, whole-app tests.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+export LARKSPUR_OWN_XVFB=1
+failed=()
+step() {
+  local name=$1; shift
+  echo "=== $name"
+  if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+}
+step "native unit tests" ctest --test-dir build -L unit --output-on-failure -j "$(nproc)"
+step "native X11 tests" bash scripts/with-display.sh ctest --test-dir build -L x11 --output-on-failure
+step "UI unit tests" npx vitest run --config vitest.config.ts --passWithNoTests
+step "browser tests" npx vitest run --config vitest.browser.config.ts --passWithNoTests
+step "whole-app tests" bash scripts/with-display.sh npx vitest run --config vitest.e2e.config.ts --passWithNoTests
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "test: failed: ${failed[*]}"
+  exit 1
+fi
+echo "test: all suites passed"
