@@ -1,0 +1,20 @@
+#pragma once
+// Trust the desktop gives the process: posting and tapping input (accessibility) and reading the screen.
+#include <memory>
+
+namespace larkspur::platform {
+
+class Permissions {
+public:
+    virtual ~Permissions() = default;
+    // Whether input may be posted and tapped; with prompt, the system may ask the user.
+    virtual bool accessibility_trusted(bool prompt) = 0;
+    virtual bool screen_capture_allowed() = 0;  // preflight, never prompts
+    virtual bool request_screen_capture() = 0;  // may prompt; answers the state after asking
+};
+
+// The process-wide instance (the desktop's real one unless a test installs its own).
+Permissions& permissions();
+void set_permissions(std::unique_ptr<Permissions> p);
+
+}  // namespace larkspur::platform
