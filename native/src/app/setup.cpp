@@ -1,0 +1,56 @@
+#include "app/setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "app/spawner.h"
+#include "commands/automation.h"
+#include "commands/recorder.h"
+#include "commands/web.h"
+#include "hotkeys.h"
+#include "scheduler.h"
+
+namespace larkspur {
+
+namespace {
+
+class ThreadSpawner : public Spawner {
+public:
+    void spawn(const char*, std::function<void()> body) override {
+        try {
+            std::thread(std::move(body)).detach();
+        } catch (const std::system_error&) {
+            std::fputs("failed to spawn thread\n", stderr);
+            std::abort();
+        }
+    }
+};
+
+}  // namespace
+
+void setup_app(platform::App& app, Spawner& spawner) {
+    spawner.spawn("capture-monitor", [&app] { run_mouse_capture_monitor(app); });
+
+    Status synced = sync_global_shortcuts(app);
+    if (!synced.ok()) {
+        std::printf("Failed to sync global shortcuts: %s\n", synced.error().c_str());
+        std::fflush(stdout);
+    }
+
+    spawner.spawn("local-http-bridge", [] { run_local_http_bridge(); });
+
+    auto last_minute = std::make_shared<LastScheduleMinute>();
+    spawner.spawn("scheduler", [&app, last_minute] { start_scheduler(app, last_minute); });
+
+    ensure_recorder_threads(app);
+}
+
+void setup_app(platform::App& app) {
+    ThreadSpawner spawner;
+    setup_app(app, spawner);
+}
+
+}  // namespace larkspur

@@ -1,0 +1,33 @@
+#pragma once
+// A small pool of worker threads for command work that must not hold the command thread (icons).
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace larkspur {
+
+class BlockingPool {
+public:
+    explicit BlockingPool(unsigned workers);
+    ~BlockingPool();
+    BlockingPool(const BlockingPool&) = delete;
+    BlockingPool& operator=(const BlockingPool&) = delete;
+
+    void submit(std::function<void()> job);
+
+    // The process-wide pool the dispatcher uses.
+    static BlockingPool& shared();
+
+private:
+    void work();
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace larkspur
