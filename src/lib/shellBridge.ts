@@ -1,0 +1,99 @@
+// The page's only road to the native core. Outside the desktop shell (a plain browser during layout
+// work) commands are simulated: they answer null and nothing native happens.
+//
+// Whether the bridge is there is decided before a call, from the transport itself, never from the
+// text of an error: native error texts are outside data ("command not found" from a shell child,
+// for one), and reading them as "bridge missing" would run a failed command a second time.
+
+export type Unlisten = () => void;
+export interface ShellEvent<T = unknown> {
+  event?: string;
+  payload: T;
+}
+type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+type Listen = (name: string, handler: (e: ShellEvent) => void) => Promise<Unlisten>;
+
+interface LarkspurGlobal {
+  core?: { invoke?: Invoke };
+  event?: { listen?: Listen; unlisten?: (...a: unknown[]) => unknown };
+}
+
+// The shell marks its pages in one of three ways: its internal IPC global, its global API object,
+// or an explicit flag.
+const IPC_GLOBAL = '__LARKSPUR_IPC__';
+const API_GLOBAL = '__LARKSPUR__';
+const NATIVE_FLAG = '__LARKSPUR_NATIVE__';
+
+function win(): (Window & Record<string, unknown>) | undefined {
+  return typeof window === 'undefined' ? undefined : (window as unknown as Window & Record<string, unknown>);
+}
+
+export function isNativeShell(): boolean {
+  const w = win();
+  if (!w) return false;
+  return w[IPC_GLOBAL] != null || w[API_GLOBAL] != null || w[NATIVE_FLAG] === true;
+}
+
+function api(): LarkspurGlobal | undefined {
+  const g = win()?.[API_GLOBAL];
+  return g && typeof g === 'object' ? (g as LarkspurGlobal) : undefined;
+}
+
+/** Raised when the page is inside the shell but the shell's invoke transport is absent. */
+export class BridgeUnavailableError extends Error {
+  constructor(command: string) {
+    super(`ipc unavailable: ${command}`);
+    this.name = 'BridgeUnavailableError';
+  }
+}
+
+export async function safeInvoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T | null> {
+  if (!isNativeShell()) {
+    console.info('[Simulator Invoke] Command: ' + command, args ?? {});
+    return null;
+  }
+  const invoke = api()?.core?.invoke;
+  if (typeof invoke !== 'function') {
+    const err = new BridgeUnavailableError(command);
+    console.error(`[invoke] ${command} failed:`, err);
+    throw err;
+  }
+  try {
+    return (await invoke(command, args ?? {})) as T;
+  } catch (err) {
+    // A real command failure: reported once, thrown unchanged, never retried.
+    console.error(`[invoke] ${command} failed:`, err);
+    throw err;
+  }
+}
+
+export async function safeListen<T = unknown>(
+  event: string,
+  handler: (e: ShellEvent<T>) => void,
+): Promise<Unlisten | null> {
+  if (!isNativeShell()) return null;
+  const listen = api()?.event?.listen;
+  if (typeof listen !== 'function') {
+    console.error(`[listen] ${event}: no event transport`);
+    return null;
+  }
+  try {
+    const off = await listen(event, handler as (e: ShellEvent) => void);
+    return typeof off === 'function' ? off : null;
+  } catch (err) {
+    console.error(`[listen] ${event} failed:`, err);
+    return null;
+  }
+}
+
+/** Error text for the log: an Error's message, a string unchanged, anything else as JSON. */
+export function errorText(err: unknown): string {
+  if (err instanceof Error) return err.message;
+  if (typeof err === 'string') return err;
+  try {
+    const s = JSON.stringify(err);
+    return s === undefined ? String(err) : s;
+  } catch {
+    return String(err);
+  }
+}
