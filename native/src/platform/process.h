@@ -1,0 +1,36 @@
+#pragma once
+// Runs a program to completion: argv[0] is looked up on PATH, no shell in between. The child gets /dev/null
+// as stdin, default SIGPIPE handling and an empty signal mask, and none of our descriptors.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/result.h"
+
+namespace larkspur::platform {
+
+struct ProcessOutput {
+    std::string out;         // raw bytes of stdout
+    std::string err;         // raw bytes of stderr
+    int exit_code = -1;      // when it exited normally
+    int term_signal = 0;     // when a signal ended it
+    bool timed_out = false;  // killed by us after the time-out
+
+    // Exited normally with code 0.
+    bool success() const { return term_signal == 0 && !timed_out && exit_code == 0; }
+};
+
+struct ProcessOptions {
+    // None: wait as long as it takes. When it passes, the child is killed and the run fails.
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+// A start failure (program missing, not executable, no resources) is the error, as os_error_text of its
+// errno; every other outcome, including a failing child, is a ProcessOutput.
+Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// "No such file or directory (os error 2)": the system's text of an errno and its number.
+std::string os_error_text(int errnum);
+
+}  // namespace larkspur::platform

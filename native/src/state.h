@@ -1,0 +1,30 @@
+#pragma once
+// Process-wide flags and values shared between commands and background threads. Flags and times are
+// sequentially consistent atomics; every other value sits behind a lock of its own.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace larkspur {
+
+template <class T>
+struct Locked {
+    std::mutex mutex;
+    T value{};
+};
+
+// Frontmost application name and the time the query that filled it started.
+extern Locked<std::optional<std::string>> FRONTMOST_APP_CACHE;
+extern std::atomic<int64_t> FRONTMOST_APP_CACHED_AT_MS;
+// Automation (Apple Events) probe: the grant is sticky; the time of the last real probe, 0 = never.
+extern std::atomic<bool> AUTOMATION_PERMISSION_GRANTED;
+extern std::atomic<int64_t> AUTOMATION_PROBED_AT_MS;
+// Coordinate capture armed (read by the capture tap and the hotkey handler).
+extern std::atomic<bool> COORDINATE_CAPTURE_ARMED;
+
+// Back to the start-up values.
+void reset_for_tests();
+
+}  // namespace larkspur

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+
+#include "platform/process.h"
+
+using larkspur::platform::os_error_text;
+using larkspur::platform::ProcessOutput;
+using larkspur::platform::run_process;
+
+namespace {
+ProcessOutput sh(const std::string& script) {
+    auto r = run_process({"sh", "-c", script});
+    EXPECT_TRUE(r.ok()) << r.error();
+    return r.ok() ? *r : ProcessOutput{};
+}
+}  // namespace
+
+TEST(Process, CapturesOutputsAndStatusUntouched) {
+    auto r = sh("printf '  out\\n'; printf 'err text' >&2; exit 3");
+    EXPECT_EQ(r.out, "  out\n");
+    EXPECT_EQ(r.err, "err text");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_FALSE(r.success());
+    EXPECT_TRUE(sh("true").success());
+}
+
+TEST(Process, SignalIsAFailure) {
+    auto r = sh("kill -9 $$");
+    EXPECT_EQ(r.term_signal, SIGKILL);
+    EXPECT_FALSE(r.success());
+}
+
+TEST(Process, ReadsBothPipesSoALoudStderrCannotStall) {
+    auto r = sh("head -c 200000 /dev/zero | tr '\\0' x >&2; printf done");
+    EXPECT_EQ(r.err.size(), 200000u);
+    EXPECT_EQ(r.out, "done");
+    EXPECT_TRUE(r.success());
+}
+
+TEST(Process, StartFailureIsTheErrnoText) {
+    auto r = run_process({"larkspur-no-such-program-xyz"});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
+}
+
+TEST(Process, ChildGetsNullStdinNoStrayDescriptorsAndDefaultSignals) {
+    // Ignored and blocked here; the child must still start with defaults.
+    auto old = ::signal(SIGPIPE, SIG_IGN);
+    sigset_t block, prev;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &block, &prev);
+    auto r = sh("cat; ls /proc/$$/fd | tr '\\n' ' '; sed -n 's/^SigBlk:\\t//p; s/^SigIgn:\\t//p' /proc/$$/status");
+    pthread_sigmask(SIG_SETMASK, &prev, nullptr);
+    ::signal(SIGPIPE, old);
+    ASSERT_EQ(r.out.substr(0, 6), "0 1 2 ");
+    std::string blocked = r.out.substr(6, 16), ignored = r.out.substr(23, 16);
+    EXPECT_EQ(blocked, "0000000000000000");
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << ignored;
+}
+
+TEST(Process, TimeOutKillsTheChild) {
+    auto start = std::chrono::steady_clock::now();
+    auto r = run_process({"sleep", "5"}, {.timeout = std::chrono::milliseconds(100)});
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->timed_out);
+    EXPECT_FALSE(r->success());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
