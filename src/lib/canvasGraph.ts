@@ -1,0 +1,144 @@
+// Pure parts of the canvas: what it draws from a workflow, when it redraws, which connections it accepts.
+import type { Edge, Node } from '@xyflow/react';
+import { canReach, newEdgeId } from './workflowGraph';
+import { finiteCoord } from './workflowClipboard';
+
+export interface CanvasBlock {
+  id: string;
+  type: string;
+  title: string;
+  value: string;
+  position?: { x: number; y: number } | null;
+  hasRun?: boolean;
+  lastError?: string | null;
+  lastOutput?: string | null;
+  isSimulating?: boolean;
+}
+
+export interface CanvasEdgeIn {
+  id: string;
+  source: string;
+  target: string;
+  sourceHandle?: string | null;
+  targetHandle?: string | null;
+}
+
+export interface WorkflowNodeData extends Record<string, unknown> {
+  title: string;
+  blockType: string;
+  hasRun: boolean;
+  lastError: string | null;
+  isRunning: boolean;
+}
+
+export type WorkflowCanvasNode = Node<WorkflowNodeData, 'workflow'>;
+
+export const HANDLE_COLORS = { true: '#28c840', false: '#ff6961', other: '#636366' } as const;
+
+export function edgeColor(sourceHandle: string | null | undefined): string {
+  if (sourceHandle === 'true') return HANDLE_COLORS.true;
+  if (sourceHandle === 'false') return HANDLE_COLORS.false;
+  return HANDLE_COLORS.other;
+}
+
+/** Changes of this text (and only these) rebuild the canvas's own lists: a value edit does not. */
+export function graphSignature(blocks: readonly CanvasBlock[], edges: readonly CanvasEdgeIn[], runId: string | null): string {
+  return JSON.stringify({
+    ids: blocks.map((b) => b.id),
+    run: runId ?? null,
+    meta: blocks.map((b) => [b.title, !!b.hasRun, b.lastError ?? null, b.position?.x ?? 0, b.position?.y ?? 0]),
+    e: edges.map((e) => [e.id, e.source, e.target, e.sourceHandle ?? '']),
+  });
+}
+
+export interface ConnectionIn {
+  source: string | null | undefined;
+  target: string | null | undefined;
+  sourceHandle?: string | null;
+  targetHandle?: string | null;
+}
+
+/** The edge a finished connection adds, or null when it is refused (missing end, self, duplicate, cycle). */
+export function connectionDecision(edges: readonly CanvasEdgeIn[], conn: ConnectionIn): CanvasEdgeIn | null {
+  const { source, target } = conn;
+  if (!source || !target || source === target) return null;
+  // handles are not compared: both outputs of a condition cannot lead to the same block
+  if (edges.some((e) => e.source === source && e.target === target)) return null;
+  if (canReach(edges as CanvasEdgeIn[], source, target)) return null;
+  return {
+    id: newEdgeId(),
+    source,
+    target,
+    sourceHandle: conn.sourceHandle ?? null,
+    targetHandle: conn.targetHandle ?? null,
+  };
+}
+
+export function buildCanvasNodes(
+  blocks: readonly CanvasBlock[],
+  selected: ReadonlySet<string>,
+  runningId: string | null,
+): WorkflowCanvasNode[] {
+  return blocks.map((b) => ({
+    id: b.id,
+    type: 'workflow' as const,
+    position: { x: b.position?.x ?? 0, y: b.position?.y ?? 0 },
+    selected: selected.has(b.id),
+    data: {
+      title: b.title,
+      blockType: b.type,
+      hasRun: !!b.hasRun,
+      lastError: b.lastError ?? null,
+      isRunning: runningId != null && b.id === runningId,
+    },
+  }));
+}
+
+export function buildCanvasEdges(edges: readonly CanvasEdgeIn[], selected: ReadonlySet<string>): Edge[] {
+  return edges.map((e) => {
+    const color = edgeColor(e.sourceHandle);
+    const branch = e.sourceHandle === 'true' || e.sourceHandle === 'false';
+    const edge: Edge = {
+      id: e.id,
+      source: e.source,
+      target: e.target,
+      selectable: true,
+      focusable: true,
+      selected: selected.has(e.id),
+      interactionWidth: 28,
+      style: { stroke: color, strokeWidth: 2 },
+    };
+    if (e.sourceHandle != null) edge.sourceHandle = e.sourceHandle;
+    if (e.targetHandle != null) edge.targetHandle = e.targetHandle;
+    if (branch) {
+      edge.label = e.sourceHandle!;
+      edge.labelStyle = { fill: color, fontSize: 9, fontWeight: 600 };
+      edge.labelBgStyle = { fill: '#1a1a1d', fillOpacity: 0.85 };
+    }
+    return edge;
+  });
+}
+
+/** The blocks with the moved positions written in, unrounded; a non-finite coordinate is stored as 0. */
+export function applyMovedPositions<B extends CanvasBlock>(
+  blocks: readonly B[],
+  moved: readonly { id: string; position: { x: number; y: number } }[],
+): B[] {
+  const byId = new Map(moved.map((m) => [m.id, m.position]));
+  return blocks.map((b) => {
+    const p = byId.get(b.id);
+    return p ? { ...b, position: { x: finiteCoord(p.x), y: finiteCoord(p.y) } } : b;
+  });
+}
+
+/** Removing blocks takes every edge that touches them along. */
+export function removeBlocks<B extends CanvasBlock, E extends CanvasEdgeIn>(
+  blocks: readonly B[],
+  edges: readonly E[],
+  ids: ReadonlySet<string>,
+): { blocks: B[]; edges: E[] } {
+  return {
+    blocks: blocks.filter((b) => !ids.has(b.id)),
+    edges: edges.filter((e) => !ids.has(e.source) && !ids.has(e.target)),
+  };
+}
