@@ -1,27 +1,10 @@
 // Pure parts of the canvas: what it draws from a workflow, when it redraws, which connections it accepts.
 import type { Edge, Node } from '@xyflow/react';
-import { canReach, newEdgeId } from './workflowGraph';
+import { canReach, newEdgeId, type WorkflowBlock, type WorkflowEdge } from './workflowGraph';
 import { finiteCoord } from './workflowClipboard';
 
-export interface CanvasBlock {
-  id: string;
-  type: string;
-  title: string;
-  value: string;
-  position?: { x: number; y: number } | null;
-  hasRun?: boolean;
-  lastError?: string | null;
-  lastOutput?: string | null;
-  isSimulating?: boolean;
-}
-
-export interface CanvasEdgeIn {
-  id: string;
-  source: string;
-  target: string;
-  sourceHandle?: string | null;
-  targetHandle?: string | null;
-}
+export type CanvasBlock = WorkflowBlock;
+export type CanvasEdgeIn = WorkflowEdge;
 
 export interface WorkflowNodeData extends Record<string, unknown> {
   title: string;
@@ -64,7 +47,7 @@ export function connectionDecision(edges: readonly CanvasEdgeIn[], conn: Connect
   if (!source || !target || source === target) return null;
   // handles are not compared: both outputs of a condition cannot lead to the same block
   if (edges.some((e) => e.source === source && e.target === target)) return null;
-  if (canReach(edges as CanvasEdgeIn[], source, target)) return null;
+  if (canReach(edges as WorkflowEdge[], source, target)) return null;
   return {
     id: newEdgeId(),
     source,
