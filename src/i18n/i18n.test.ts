@@ -1,0 +1,157 @@
+import { describe, expect, it, vi } from 'vitest';
+import { en, ko } from './dictionaries';
+import { blockLabelFor, createLocaleStore, groupLabelFor, LOCALE_KEY, translate } from './index';
+
+// key, ko, en — as the product's texts are written; settings.browserMode is checked separately.
+const TABLE: [string, string, string][] = [
+  ['app.settings', '설정', 'Settings'],
+  ['app.help', '도움말', 'Help'],
+  ['app.newWorkflow', '새 워크플로우', 'New workflow'],
+  ['app.selectWorkflow', '워크플로우를 선택하세요', 'Select a workflow'],
+  ['app.createWorkflow', '+ 새 워크플로우 만들기', '+ Create a workflow'],
+  ['app.run', '실행', 'Run'],
+  ['app.stop', '중단', 'Stop'],
+  ['app.clear', '비우기', 'Clear'],
+  ['app.log', 'Log', 'Log'],
+  ['sidebar.empty', '저장된 워크플로우가 없습니다', 'No saved workflows'],
+  ['sidebar.expand', '사이드바 펼치기', 'Expand sidebar'],
+  ['sidebar.collapse', '접기', 'Collapse'],
+  ['sidebar.delete', '삭제', 'Delete'],
+  ['sidebar.deleteConfirm', '삭제할까요?', 'Delete this workflow?'],
+  ['sidebar.cancel', '취소', 'Cancel'],
+  ['sidebar.scheduleOn', '스케줄 켜기', 'Enable schedule'],
+  ['sidebar.scheduleOff', '스케줄 끄기', 'Disable schedule'],
+  ['settings.title', '설정', 'Settings'],
+  ['settings.nativeOk', '네이티브 연결됨', 'Native connected'],
+  ['settings.restartHint', '화면 기록 권한은 허용 후 앱을 완전히 종료했다가 다시 실행해야 반영될 수 있습니다.', 'After granting Screen Recording, fully quit and reopen the app for it to apply.'],
+  ['settings.permAccessibility', '손쉬운 사용', 'Accessibility'],
+  ['settings.permAccessibilityDesc', '키보드·마우스·전역 단축키에 필요합니다.', 'Required for keyboard, mouse, and global hotkeys.'],
+  ['settings.permAutomation', '자동화', 'Automation'],
+  ['settings.permAutomationDesc', 'AppleScript / System Events 제어에 필요합니다.', 'Required for AppleScript / System Events.'],
+  ['settings.permScreen', '화면 기록', 'Screen Recording'],
+  ['settings.permScreenDesc', '화면 기반 좌표·캡처에 사용됩니다.', 'Used for coordinate capture.'],
+  ['settings.permNeeded', '필요', 'Needed'],
+  ['settings.openSystem', '시스템 설정 열기', 'Open System Settings'],
+  ['settings.waiting', '대기 중…', 'Waiting…'],
+  ['settings.telemetry', '사용 통계 (옵트인)', 'Usage stats (opt-in)'],
+  ['settings.telemetryDesc', '앱 버전·익명 이벤트만 전송합니다. 워크플로·키 입력은 포함하지 않습니다.', 'Sends app version and anonymous events only — never workflows or keystrokes.'],
+  ['settings.language', '언어', 'Language'],
+  ['settings.languageSystem', '시스템', 'System'],
+  ['update.available', '업데이트 가능', 'Update available'],
+  ['update.now', 'Update now', 'Update now'],
+  ['update.downloading', '다운로드 중…', 'Downloading…'],
+  ['update.ready', '재시작 중…', 'Relaunching…'],
+  ['update.dismiss', '닫기', 'Dismiss'],
+  ['blocks.group.app', '앱', 'App'],
+  ['blocks.group.input', '입력', 'Input'],
+  ['blocks.group.web', '웹', 'Web'],
+  ['blocks.group.script', '스크립트', 'Script'],
+  ['blocks.group.data', '데이터', 'Data'],
+  ['blocks.group.flow', '흐름', 'Flow'],
+];
+
+describe('dictionaries', () => {
+  it('hold exactly the 45 keys in both languages', () => {
+    const keys = [...TABLE.map((r) => r[0]), 'settings.browserMode'].sort();
+    expect(keys).toHaveLength(45);
+    expect(Object.keys(ko).sort()).toEqual(keys);
+    expect(Object.keys(en).sort()).toEqual(keys);
+  });
+  it.each(TABLE)('%s', (key, k, e) => {
+    expect(translate('ko', key)).toBe(k);
+    expect(translate('en', key)).toBe(e);
+  });
+  it('tell the user in browser mode to start the desktop app with the one developer command', () => {
+    expect(ko['settings.browserMode']).toContain('make run');
+    expect(en['settings.browserMode']).toContain('make run');
+    expect(en['settings.browserMode']).toMatch(/desktop app/);
+  });
+});
+
+describe('translate', () => {
+  it.each([
+    ['the current locale', 'ko', 'app.run', undefined, '실행'],
+    ['the key itself when no dictionary has it', 'ko', 'no.such.key', undefined, 'no.such.key'],
+    ['every occurrence of a placeholder', 'en', 'x {n} y {n} {m}', { n: 3, m: true }, 'x 3 y 3 true'],
+    ['placeholders of unknown vars untouched', 'en', 'a {b}', { c: 1 }, 'a {b}'],
+  ] as const)('gives %s', (_n, loc, key, vars, out) => {
+    expect(translate(loc, key, vars)).toBe(out);
+  });
+});
+
+function memStorage(init: Record<string, string> = {}, broken = false) {
+  const m = new Map(Object.entries(init));
+  const fail = () => {
+    if (broken) throw new Error('denied');
+  };
+  return {
+    map: m,
+    getItem: (k: string) => (fail(), m.get(k) ?? null),
+    setItem: (k: string, v: string) => (fail(), void m.set(k, v)),
+    removeItem: (k: string) => (fail(), void m.delete(k)),
+  };
+}
+
+describe('locale store', () => {
+  it.each([
+    ['stored ko over an English system', { [LOCALE_KEY]: 'ko' }, { language: 'en-US' }, 'ko', 'ko'],
+    ['stored en over a Korean system', { [LOCALE_KEY]: 'en' }, { language: 'ko-KR' }, 'en', 'en'],
+    ['an unknown stored value counts as absent', { [LOCALE_KEY]: 'fr' }, { language: 'ko-KR' }, 'ko', 'system'],
+    ['ko-KR system', {}, { language: 'ko-KR' }, 'ko', 'system'],
+    ['en-US system', {}, { language: 'en-US' }, 'en', 'system'],
+    ['ja system', {}, { language: 'ja' }, 'en', 'system'],
+    ['the older user-language property', {}, { userLanguage: 'KO' }, 'ko', 'system'],
+    ['no language at all', {}, {}, 'en', 'system'],
+  ])('%s', (_n, stored, nav, locale, selection) => {
+    const s = createLocaleStore({ storage: () => memStorage(stored), navigator: () => nav });
+    expect(s.getLocale()).toBe(locale);
+    expect(s.getLocaleSelection()).toBe(selection);
+  });
+
+  it('gives en when reading the navigator throws', () => {
+    const s = createLocaleStore({ storage: () => undefined, navigator: () => { throw new Error('x'); } });
+    expect(s.systemLocale()).toBe('en');
+  });
+
+  it('stores a choice, removes it for system, and tells every subscriber', () => {
+    const st = memStorage();
+    const s = createLocaleStore({ storage: () => st, navigator: () => ({ language: 'ko-KR' }) });
+    const l = vi.fn();
+    const off = s.subscribeLocale(l);
+    s.setLocale('en');
+    expect([s.getLocale(), st.map.get(LOCALE_KEY)]).toEqual(['en', 'en']);
+    s.setLocale('system');
+    expect([s.getLocale(), st.map.has(LOCALE_KEY), s.getLocaleSelection()]).toEqual(['ko', false, 'system']);
+    off();
+    s.setLocale('en');
+    expect(l).toHaveBeenCalledTimes(2);
+  });
+
+  it('ignores a store that cannot be read or written', () => {
+    const s = createLocaleStore({ storage: () => memStorage({}, true), navigator: () => ({ language: 'en' }) });
+    expect(s.getLocaleSelection()).toBe('system');
+    const l = vi.fn();
+    s.subscribeLocale(l);
+    s.setLocale('ko');
+    expect(s.getLocale()).toBe('ko');
+    expect(l).toHaveBeenCalledOnce();
+  });
+});
+
+describe('palette labels', () => {
+  const meta = (type: string) => ({ type, label: '한글', hint: '힌트', group: '앱' });
+  it.each([
+    ['shortcut', 'en', 'Key press', 'Enter · Space · ⌘C…'],
+    ['if', 'en', 'IF', 'Branch true / false'],
+    ['open_app', 'en', '한글', '힌트'],
+    ['shortcut', 'ko', '한글', '힌트'],
+  ] as const)('%s in %s', (type, loc, label, hint) => {
+    expect(blockLabelFor(meta(type), loc)).toMatchObject({ type, label, hint, group: '앱' });
+  });
+  it.each([
+    ['앱', 'App'], ['입력', 'Input'], ['웹', 'Web'], ['스크립트', 'Script'], ['데이터', 'Data'], ['흐름', 'Flow'], ['기타', '기타'],
+  ])('group %s', (g, e) => {
+    expect(groupLabelFor(g, 'en')).toBe(e);
+    expect(groupLabelFor(g, 'ko')).toBe(g);
+  });
+});
