@@ -1,0 +1,2 @@
+// Product flags of this build.
+export const features = { aiPrompt: false, recordingAi: false } as const;

@@ -1,0 +1,157 @@
+// Output hints and chip expressions for the step-data panel.
+import { parseWebExtractParams } from './blockParams';
+
+export interface OutputSchemaField {
+  path: string;
+  type: string;
+  description?: string;
+}
+
+export interface OutputTreeNode {
+  path: string;
+  label: string;
+  type: string;
+  preview: string;
+  source: 'output' | 'schema';
+  children?: OutputTreeNode[];
+}
+
+const row = (path: string, type: string, description?: string): OutputSchemaField =>
+  description === undefined ? { path, type } : { path, type, description };
+
+const strings = (...paths: string[]) => paths.map((p) => row(p, 'string'));
+
+/** Expected output keys of a block that has not run yet. */
+export function getOutputSchema(block: { type: string; value?: string }): OutputSchemaField[] {
+  switch (block.type) {
+    case 'web_extract': {
+      const kind = parseWebExtractParams(block.value ?? '').kind;
+      if (kind === 'text') return [row('text', 'string', '본문 텍스트')];
+      if (kind === 'html') return [row('html', 'string', 'HTML 조각')];
+      if (kind === 'links')
+        return [row('items', 'array', '링크 배열'), row('items[0].text', 'string'), row('items[0].href', 'string')];
+      if (kind === 'images')
+        return [row('items', 'array', '이미지 배열'), row('items[0].alt', 'string'), row('items[0].src', 'string')];
+      if (kind === 'og') return strings('title', 'url', 'ogTitle', 'ogDescription', 'ogImage', 'description');
+      return strings('title', 'url', 'og.title', 'og.description', 'textPreview');
+    }
+    case 'ai':
+      return [
+        row('text', 'string', 'AI 응답 본문'),
+        row('value', 'string', 'text와 동일'),
+        row('model', 'string'),
+        row('modelKey', 'string'),
+      ];
+    case 'google_sheets':
+      return [row('ok', 'boolean'), row('op', 'string'), row('result', 'unknown', 'API 결과')];
+    case 'clipboard_image_check':
+      return [row('ok', 'boolean'), row('kind', 'string')];
+    case 'script':
+      return [
+        row('ok', 'boolean'),
+        row('count', 'number'),
+        row('files', 'array', '변환된 파일명 배열'),
+        row('dst', 'string'),
+        row('sheetReady', 'boolean', '시트 파싱 스크립트'),
+        row('fileName', 'string'),
+      ];
+    case 'if':
+      return [row('pass', 'boolean'), row('branch', 'string', 'true | false'), row('expression', 'string')];
+    case 'delay':
+      return [row('seconds', 'number'), row('value', 'string')];
+    default:
+      return [row('value', 'string', '정규화된 문자열 출력')];
+  }
+}
+
+const IDENT_WITH_INDEXES = /^[A-Za-z_][A-Za-z0-9_]*(\[\d+\])*$/;
+const INDEXES_ONLY = /^(\[\d+\])+$/;
+
+/** A dotted path as a JavaScript accessor: ".a.b[0]" or '["og:title"]'. */
+export function pathToAccessor(path: string): string {
+  if (!path) return '';
+  return path
+    .split('.')
+    .map((seg) => {
+      if (IDENT_WITH_INDEXES.test(seg)) return '.' + seg;
+      // A path into a bare array ("[1]") indexes the value itself.
+      if (INDEXES_ONLY.test(seg)) return seg;
+      return '[' + JSON.stringify(seg) + ']';
+    })
+    .join('');
+}
+
+export function buildChipExpression(
+  blockId: string,
+  path: string,
+  useJson: boolean,
+  opts: { title?: string; preferTitle?: boolean } = {},
+): string {
+  const a = pathToAccessor(path);
+  if (useJson) return '{{ $json' + a + ' }}';
+  // byTitle is keyed by the trimmed title.
+  const title = (opts.title ?? '').trim();
+  if (opts.preferTitle && title) return '{{ byTitle[' + JSON.stringify(title) + '].json' + a + ' }}';
+  return '{{ steps[' + JSON.stringify(blockId) + '].json' + a + ' }}';
+}
+
+export const previousBodyExpression = '{{ $json.text || $json.html || $json.textPreview || $raw }}';
+
+export function valueTypeName(value: unknown): string {
+  if (value === null || value === undefined) return 'unknown';
+  if (Array.isArray(value)) return 'array';
+  const t = typeof value;
+  if (t === 'object' || t === 'string' || t === 'number' || t === 'boolean') return t;
+  return 'unknown';
+}
+
+export function previewValue(value: unknown, max = 48): string {
+  let text: string;
+  if (value === null) text = 'null';
+  else if (typeof value === 'string') text = value.replace(/\s+/g, ' ');
+  else if (typeof value === 'number' || typeof value === 'boolean') text = String(value);
+  else {
+    let json: string | undefined;
+    try {
+      json = JSON.stringify(value);
+    } catch {
+      json = undefined;
+    }
+    text = json ?? String(value);
+  }
+  return text.length > max ? text.slice(0, max) + '…' : text;
+}
+
+const isContainer = (v: unknown) => v !== null && typeof v === 'object';
+
+export function buildOutputTree(value: unknown, maxDepth = 3, maxKeys = 24): OutputTreeNode[] {
+  const node = (v: unknown, path: string, label: string, depth: number): OutputTreeNode => {
+    const n: OutputTreeNode = { path, label, type: valueTypeName(v), preview: previewValue(v), source: 'output' };
+    if (isContainer(v) && depth < maxDepth) n.children = walk(v, path, depth + 1);
+    return n;
+  };
+  const walk = (v: unknown, prefix: string, depth: number): OutputTreeNode[] => {
+    if (Array.isArray(v)) {
+      const out = v.slice(0, 3).map((el, i) => node(el, `${prefix}[${i}]`, `[${i}]`, depth));
+      if (v.length > 3) {
+        out.push({ path: prefix, label: `… +${v.length - 3} more`, type: 'array', preview: '', source: 'output' });
+      }
+      return out;
+    }
+    return Object.entries(v as Record<string, unknown>)
+      .slice(0, maxKeys)
+      .map(([k, el]) => node(el, prefix ? `${prefix}.${k}` : k, k, depth));
+  };
+  if (value === null || value === undefined) return [];
+  // A primitive output is the value itself: its chip is {{ $json }}.
+  if (!isContainer(value)) return [{ path: '', label: 'value', type: valueTypeName(value), preview: previewValue(value), source: 'output' }];
+  return walk(value, '', 0);
+}
+
+export function schemaToTree(rows: OutputSchemaField[]): OutputTreeNode[] {
+  return rows.map((r) => ({ path: r.path, label: r.path, type: r.type, preview: r.description ?? '', source: 'schema' }));
+}
+
+export function wrapTopLevelArray(value: unknown): unknown {
+  return Array.isArray(value) ? { items: value } : value;
+}
