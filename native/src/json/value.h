@@ -19,8 +19,8 @@ struct Position {
 enum class Type { Null, Bool, Int, UInt, Float, String, Array, Object };
 
 class Value;
+struct Member;
 using Array = std::vector<Value>;
-using Member = std::pair<std::string, Value>;
 using Object = std::vector<Member>;  // in written order; the reader keeps duplicates for the decoders to report
 
 class Value {
@@ -64,24 +64,16 @@ public:
     Object& as_object() { return o_; }
 
     // First member with this key, or null when absent or when this is not an object.
-    const Value* find(std::string_view key) const {
-        if (type_ != Type::Object) return nullptr;
-        for (const auto& m : o_)
-            if (m.first == key) return &m.second;
-        return nullptr;
-    }
+    const Value* find(std::string_view key) const;
     // Appends a member (objects) and returns *this, for building answers in declared key order.
-    Value& set(std::string key, Value v) {
-        o_.emplace_back(std::move(key), std::move(v));
-        return *this;
-    }
+    Value& set(std::string key, Value v);
     Value& push(Value v) {
         a_.push_back(std::move(v));
         return *this;
     }
 
-    // Where the value starts and where it ends (just after its last character) in the text it was read from;
-    // zero for built values.
+    // Where the value starts (its first character) and ends (its last character) in the text it was read
+    // from; zero for built values.
     Position begin;
     Position end;
 
@@ -95,5 +87,23 @@ private:
     Array a_;
     Object o_;
 };
+
+// An object member; key_end is the key's closing quote in the text it was read from.
+struct Member : std::pair<std::string, Value> {
+    using std::pair<std::string, Value>::pair;
+    Position key_end;
+};
+
+inline const Value* Value::find(std::string_view key) const {
+    if (type_ != Type::Object) return nullptr;
+    for (const auto& m : o_)
+        if (m.first == key) return &m.second;
+    return nullptr;
+}
+
+inline Value& Value::set(std::string key, Value v) {
+    o_.emplace_back(std::move(key), std::move(v));
+    return *this;
+}
 
 }  // namespace larkspur::json
