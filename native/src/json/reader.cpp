@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "json/json.h"
+#include "text/utf8.h"
 
 namespace larkspur::json {
 
@@ -29,56 +30,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c >= 0xE1 && c <= 0xEC) len = 3;
-        else if (c == 0xED) len = 3, hi = 0x9F;
-        else if (c >= 0xEE && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else if (c == 0xF4) len = 4, hi = 0x8F;
-        else return false;
-        if (i + len > n) return false;
-        unsigned char c1 = s[i + 1];
-        if (c1 < lo || c1 > hi) return false;
-        for (size_t k = 2; k < len; ++k) {
-            unsigned char ck = s[i + k];
-            if (ck < 0x80 || ck > 0xBF) return false;
-        }
-        i += len;
-    }
-    return true;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 class Parser {
@@ -260,7 +211,7 @@ private:
             if (c == '"') {
                 out.append(p_ + start, i_ - start);
                 ++i_;
-                if (!valid_utf8(out)) throw fault("invalid unicode code point");
+                if (!text::is_valid_utf8(out)) throw fault("invalid unicode code point");
                 return out;
             }
             if (c == '\\') {
@@ -307,7 +258,7 @@ private:
         uint32_t n1 = hex4();
         if (n1 >= 0xDC00 && n1 <= 0xDFFF) throw fault("lone leading surrogate in hex escape");
         if (n1 < 0xD800 || n1 > 0xDBFF) {
-            append_utf8(out, n1);
+            text::append_utf8(out, n1);
             return;
         }
         for (char want : {'\\', 'u'}) {
@@ -316,7 +267,7 @@ private:
         }
         uint32_t n2 = hex4();
         if (n2 < 0xDC00 || n2 > 0xDFFF) throw fault("lone leading surrogate in hex escape");
-        append_utf8(out, 0x10000 + ((n1 - 0xD800) << 10) + (n2 - 0xDC00));
+        text::append_utf8(out, 0x10000 + ((n1 - 0xD800) << 10) + (n2 - 0xDC00));
     }
 
     Value number() {
