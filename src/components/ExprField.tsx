@@ -1,5 +1,6 @@
 // Text fields that accept {{ }} expressions from the step-data chips, by click or by drop.
 import { useCallback, useId, useRef, type CSSProperties, type DragEvent } from 'react';
+import { FIELD_CLASS } from '../blocks/ui';
 import { useExprInsert } from './ExprInsertContext';
 import { insertAtSelection, placeCaretAfter, readExprDragData, selectionRange } from '../lib/exprMime';
 
@@ -63,8 +64,7 @@ function useExprField<T extends HTMLInputElement | HTMLTextAreaElement>(props: C
   };
 }
 
-const DEFAULT_CLASS =
-  'w-full px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20 disabled:opacity-50';
+const TEXTAREA_CLASS = FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y');
 
 export function ExprInput(props: CommonProps) {
   const f = useExprField<HTMLInputElement>(props);
@@ -77,7 +77,7 @@ export function ExprInput(props: CommonProps) {
       onChange={(e) => props.onChange(e.target.value)}
       disabled={props.disabled}
       placeholder={props.placeholder}
-      className={props.className ?? `${DEFAULT_CLASS} h-8`}
+      className={props.className ?? FIELD_CLASS}
       style={f.style}
       {...f.handlers}
     />
@@ -96,7 +96,7 @@ export function ExprTextarea(props: CommonProps & { rows?: number }) {
       placeholder={props.placeholder}
       rows={props.rows ?? 5}
       spellCheck={false}
-      className={props.className ?? `${DEFAULT_CLASS} py-2 font-mono`}
+      className={props.className ?? TEXTAREA_CLASS}
       style={f.style}
       {...f.handlers}
     />

@@ -263,7 +263,7 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           <MiniMap nodeColor="#3a3a3c" maskColor="rgba(0,0,0,0.55)" />
         </ReactFlow>
       )}
-      <div className="workflow-canvas-hint pointer-events-none absolute bottom-2 left-3 text-[10px] text-[#636366]" style={{ maxWidth: 'min(420px, 70%)' }}>
+      <div className="workflow-canvas-hint pointer-events-none absolute bottom-2 left-14 text-[10px] text-[#636366]" style={{ maxWidth: 'min(420px, 70%)' }}>
         {CANVAS_HINT}
       </div>
       {openBlock && (
