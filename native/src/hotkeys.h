@@ -1,11 +1,51 @@
 #pragma once
 // Global hotkeys of the workflows.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/app.h"
+#include "platform/global_shortcuts.h"
 #include "support/result.h"
+#include "types/workflow.h"
 
 namespace larkspur {
 
 // Re-registers the hotkey of every saved workflow. Called at start-up and after every save.
 Status sync_global_shortcuts(platform::App& app);
+
+// What one registered chord's handler knows of a workflow, copied at registration.
+struct HotkeyBinding {
+    std::string scope;
+    std::string name;
+    std::string id;
+    std::optional<std::string> appName;
+};
+
+// The key-code name a hotkey asks for (aliases resolved), or none when it names no known key.
+std::optional<std::string> hotkey_code_name(const WorkflowHotkey& hotkey);
+// The chord of an enabled-or-not hotkey, or none when its key is unknown.
+std::optional<platform::Chord> hotkey_chord(const WorkflowHotkey& hotkey);
+// A known key-code name (or second name) mapped to its canonical name.
+std::optional<std::string_view> canonical_key_code(std::string_view name);
+
+// sync_global_shortcuts with the load result and the facility given.
+Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, platform::GlobalShortcuts& facility,
+                           platform::App& app);
+
+// The handler of one chord: the bindings that share it, in list order; the first whose scope matches fires.
+void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platform::App& app,
+                               const platform::ShortcutEvent& event);
+
+// What the handler asks of the world. An empty member means the real one: a monotonic millisecond
+// clock for the debounce, and frontmost_app_name.
+struct HotkeyEnvironment {
+    std::function<int64_t()> monotonic_ms;
+    std::function<std::optional<std::string>()> frontmost_app_name;
+};
+void set_hotkey_environment(HotkeyEnvironment env);
 
 }  // namespace larkspur

@@ -7,6 +7,7 @@ std::atomic<int64_t> FRONTMOST_APP_CACHED_AT_MS{0};
 std::atomic<bool> AUTOMATION_PERMISSION_GRANTED{false};
 std::atomic<int64_t> AUTOMATION_PROBED_AT_MS{0};
 std::atomic<bool> COORDINATE_CAPTURE_ARMED{false};
+std::atomic<int64_t> LAST_HOTKEY_FIRE_MS{kNeverFired};
 
 void reset_for_tests() {
     {
@@ -17,6 +18,7 @@ void reset_for_tests() {
     AUTOMATION_PERMISSION_GRANTED = false;
     AUTOMATION_PROBED_AT_MS = 0;
     COORDINATE_CAPTURE_ARMED = false;
+    LAST_HOTKEY_FIRE_MS = kNeverFired;
 }
 
 }  // namespace larkspur

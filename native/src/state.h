@@ -3,6 +3,7 @@
 // sequentially consistent atomics; every other value sits behind a lock of its own.
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ extern std::atomic<bool> AUTOMATION_PERMISSION_GRANTED;
 extern std::atomic<int64_t> AUTOMATION_PROBED_AT_MS;
 // Coordinate capture armed (read by the capture tap and the hotkey handler).
 extern std::atomic<bool> COORDINATE_CAPTURE_ARMED;
+// Monotonic milliseconds of the last workflow-hotkey firing (the debounce across all hotkeys);
+// kNeverFired until the first one.
+constexpr int64_t kNeverFired = std::numeric_limits<int64_t>::min();
+extern std::atomic<int64_t> LAST_HOTKEY_FIRE_MS;
 
 // Back to the start-up values.
 void reset_for_tests();

@@ -1,0 +1,230 @@
+#include "hotkeys.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "commands/emit.h"
+#include "commands/system/runners.h"
+#include "commands/workflows.h"
+#include "json/json.h"
+#include "state.h"
+#include "support/diag.h"
+#include "text/unicode.h"
+
+namespace larkspur {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The key-code name a key text maps to, before the table look-up; none skips the workflow.
+std::optional<std::string> code_from_key(std::string_view raw_key) {
+    std::string_view trimmed = text::trim(raw_key);
+    if (trimmed.empty()) return std::nullopt;
+    const std::string k = text::to_lower(trimmed);
+    if (k.size() == 1) {
+        const char c = k[0];
+        if (is_ascii_letter(c)) return std::string("Key") + char(c - 'a' + 'A');
+        if (is_ascii_digit(c)) return std::string("Digit") + c;
+        switch (c) {
+            case ',': return "Comma";
+            case '\'': return "Quote";
+            case '-': return "Minus";
+            case '.': return "Period";
+            case '/': return "Slash";
+            case ';': return "Semicolon";
+            case '=': return "Equal";
+            case '[': return "BracketLeft";
+            case '\\': return "Backslash";
+            case ']': return "BracketRight";
+            case '`': return "Backquote";
+            default: break;
+        }
+    }
+    static const std::pair<const char*, const char*> words[] = {
+        {"up", "ArrowUp"},       {"down", "ArrowDown"},   {"left", "ArrowLeft"},   {"right", "ArrowRight"},
+        {"tab", "Tab"},          {"esc", "Escape"},       {"escape", "Escape"},    {"end", "End"},
+        {"home", "Home"},        {"enter", "Enter"},      {"return", "Enter"},     {"space", "Space"},
+        {"delete", "Delete"},    {"pageup", "PageUp"},    {"pagedown", "PageDown"}, {"backspace", "Backspace"},
+    };
+    for (const auto& [word, name] : words)
+        if (k == word) return std::string(name);
+    if (!k.empty() && k[0] == 'f') {
+        if (k.size() < 2) return std::nullopt;
+        for (size_t i = 1; i < k.size(); ++i)
+            if (!is_ascii_digit(k[i])) return std::nullopt;
+        return "F" + k.substr(1);
+    }
+    return k;
+}
+
+uint8_t modifier_bits(const std::vector<std::string>& modifiers) {
+    uint8_t bits = 0;
+    for (const std::string& m : modifiers) {
+        const std::string l = text::to_lower(m);
+        if (l == "cmd" || l == "command" || l == "meta") bits |= platform::kCommand;
+        else if (l == "ctrl" || l == "control") bits |= platform::kControl;
+        else if (l == "alt" || l == "option") bits |= platform::kOption;
+        else if (l == "shift") bits |= platform::kShift;
+    }
+    return bits;
+}
+
+bool is_global_scope(std::string_view scope) { return text::equals_ignore_ascii_case(scope, "global"); }
+
+std::mutex env_lock;
+HotkeyEnvironment env_value;
+
+HotkeyEnvironment environment() {
+    HotkeyEnvironment e;
+    {
+        std::lock_guard<std::mutex> g(env_lock);
+        e = env_value;
+    }
+    if (!e.monotonic_ms) {
+        e.monotonic_ms = [] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        };
+    }
+    if (!e.frontmost_app_name) e.frontmost_app_name = [] { return frontmost_app_name(); };
+    return e;
+}
+
+// Whether the binding's application is the frontmost one; front is asked at most once per press.
+bool app_matches(const HotkeyBinding& b, std::optional<std::optional<std::string>>& front,
+                 const HotkeyEnvironment& env) {
+    if (!b.appName || text::trim(*b.appName).empty()) return false;
+    if (!front) front = env.frontmost_app_name();
+    if (!*front) return false;
+    const std::string want = text::to_lower(text::trim(*b.appName));
+    const std::string have = text::to_lower(text::trim(**front));
+    if (want.empty() || have.empty()) return false;
+    return want == have || have.find(want) != std::string::npos || want.find(have) != std::string::npos;
+}
+
+void fire(const HotkeyBinding& b, int64_t now, platform::App& app) {
+    LAST_HOTKEY_FIRE_MS.store(now);
+    diag::out(fmt::format("[Hotkey] Firing workflow '{}' ({}) scope={}", b.name, b.id, b.scope));
+    const std::string payload = "{\"workflowId\":" + json::quote(b.id) + ",\"name\":" + json::quote(b.name) + "}";
+    (void)emit(app, "hotkey-fired", payload);
+}
+
+}  // namespace
+
+void set_hotkey_environment(HotkeyEnvironment env) {
+    std::lock_guard<std::mutex> g(env_lock);
+    env_value = std::move(env);
+}
+
+std::optional<std::string> hotkey_code_name(const WorkflowHotkey& hotkey) {
+    std::string_view code = text::trim(hotkey.code);
+    std::optional<std::string> name = code.empty() ? code_from_key(hotkey.key) : std::string(code);
+    if (!name) return std::nullopt;
+    auto canonical = canonical_key_code(*name);
+    if (!canonical) return std::nullopt;
+    return std::string(*canonical);
+}
+
+std::optional<platform::Chord> hotkey_chord(const WorkflowHotkey& hotkey) {
+    auto name = hotkey_code_name(hotkey);
+    if (!name) return std::nullopt;
+    return platform::Chord{modifier_bits(hotkey.modifiers), std::move(*name)};
+}
+
+Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, platform::GlobalShortcuts& facility,
+                           platform::App& app) {
+    if (!loaded) return err("load_workflows: " + loaded.error());
+    const std::vector<SavedWorkflow>& workflows = *loaded;
+
+    if (Status cleared = facility.unregister_all(); !cleared)
+        diag::out(fmt::format("[Hotkey] Failed to clear old shortcuts: {}", cleared.error()));
+
+    // Workflows sharing a chord share one registration; its handler tries their bindings in list order.
+    struct Group {
+        platform::Chord chord;
+        std::shared_ptr<std::vector<HotkeyBinding>> bindings = std::make_shared<std::vector<HotkeyBinding>>();
+        bool has_global = false;
+        bool attempted = false;
+        std::optional<std::string> error;
+    };
+    std::vector<Group> groups;
+    // Per workflow: its group, or -1; and whether it was refused as a second global binding.
+    std::vector<int> group_of(workflows.size(), -1);
+    std::vector<bool> duplicate(workflows.size(), false);
+    for (size_t i = 0; i < workflows.size(); ++i) {
+        const SavedWorkflow& w = workflows[i];
+        if (!w.hotkey || !w.hotkey->enabled) continue;
+        auto chord = hotkey_chord(*w.hotkey);
+        if (!chord) continue;
+        HotkeyBinding binding{w.hotkey->scope, w.name, w.id, w.hotkey->appName};
+        const bool global = is_global_scope(binding.scope);
+        int g = -1;
+        for (size_t k = 0; k < groups.size(); ++k)
+            if (groups[k].chord == *chord) g = static_cast<int>(k);
+        if (g < 0) {
+            groups.emplace_back();
+            groups.back().chord = *chord;
+            g = static_cast<int>(groups.size() - 1);
+        } else if (global && groups[g].has_global) {
+            duplicate[i] = true;
+            continue;
+        }
+        groups[g].has_global = groups[g].has_global || global;
+        groups[g].bindings->push_back(std::move(binding));
+        group_of[i] = g;
+    }
+
+    for (size_t i = 0; i < workflows.size(); ++i) {
+        const SavedWorkflow& w = workflows[i];
+        if (duplicate[i]) {
+            auto chord = hotkey_chord(*w.hotkey);
+            diag::out(fmt::format("[Hotkey] Failed to register workflow shortcut for '{}': {} is already registered",
+                                   w.name, platform::chord_text(*chord)));
+            continue;
+        }
+        if (group_of[i] < 0) continue;
+        Group& group = groups[group_of[i]];
+        if (!group.attempted) {
+            group.attempted = true;
+            std::shared_ptr<const std::vector<HotkeyBinding>> bindings = group.bindings;
+            platform::App* target = &app;
+            Status registered = facility.register_shortcut(
+                group.chord, [bindings, target](const platform::ShortcutEvent& event) {
+                    try_fire_workflow_hotkeys(*bindings, *target, event);
+                });
+            if (!registered) group.error = registered.error();
+        }
+        if (group.error)
+            diag::out(fmt::format("[Hotkey] Failed to register workflow shortcut for '{}': {}", w.name, *group.error));
+    }
+
+    diag::out(fmt::format("[Hotkey] Synced global shortcuts for {} workflow(s)", workflows.size()));
+    return ok_status();
+}
+
+Status sync_global_shortcuts(platform::App& app) {
+    return sync_shortcuts_with(load_workflows(app), platform::global_shortcuts(), app);
+}
+
+void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platform::App& app,
+                               const platform::ShortcutEvent& event) {
+    if (event.state == platform::ShortcutState::Released) return;
+    if (COORDINATE_CAPTURE_ARMED.load()) return;
+    const HotkeyEnvironment env = environment();
+    const int64_t now = env.monotonic_ms();
+    const int64_t last = LAST_HOTKEY_FIRE_MS.load();
+    if (last != kNeverFired && now - last < 600) return;
+    std::optional<std::optional<std::string>> front;
+    for (const HotkeyBinding& b : bindings) {
+        if (is_global_scope(b.scope) || app_matches(b, front, env)) {
+            fire(b, now, app);
+            return;
+        }
+    }
+}
+
+}  // namespace larkspur

@@ -1,0 +1,53 @@
+#pragma once
+// System-wide key chords: registered from native code, each with a handler that sees presses and releases.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "support/result.h"
+
+namespace larkspur::platform {
+
+enum ShortcutModifier : uint8_t {
+    kCommand = 1,
+    kControl = 2,
+    kOption = 4,
+    kShift = 8,
+};
+
+// A set of modifiers and one physical key, named by its key-code name ("KeyK", "F13", "ArrowUp").
+struct Chord {
+    uint8_t modifiers = 0;
+    std::string code;
+    bool operator==(const Chord&) const = default;
+};
+
+// "Command+Control+Option+Shift+KeyK" (modifiers in this order, absent ones left out).
+std::string chord_text(const Chord& chord);
+
+enum class ShortcutState { Pressed, Released };
+struct ShortcutEvent {
+    ShortcutState state = ShortcutState::Pressed;
+};
+using ShortcutHandler = std::function<void(const ShortcutEvent&)>;
+
+class GlobalShortcuts {
+public:
+    virtual ~GlobalShortcuts() = default;
+    // Removes every chord this process registered, with its handler.
+    virtual Status unregister_all() = 0;
+    // Fails with a display text when the chord is already held (by us or another program) or the key
+    // has no key code here. Returns after the outcome is known; callable from any thread, including the
+    // one that delivers events. Handlers run on the facility's own thread.
+    virtual Status register_shortcut(const Chord& chord, ShortcutHandler handler) = 0;
+};
+
+// The process-wide facility: the desktop's real one unless a test installs its own.
+GlobalShortcuts& global_shortcuts();
+void set_global_shortcuts(std::unique_ptr<GlobalShortcuts> facility);
+
+// The X11 facility: its own connection (opened at the first registration) and its own event thread.
+std::unique_ptr<GlobalShortcuts> make_x11_global_shortcuts();
+
+}  // namespace larkspur::platform

@@ -1,0 +1,320 @@
+// Global shortcuts on X11: passive key grabs on the root window of a connection of our own, served by a
+// thread of our own, so that registering never waits for the GTK loop.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/global_shortcuts.h"
+
+// Xlibint.h (for the per-connection error hook) defines min and max as macros: include it last.
+#include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/keysym.h>
+#undef min
+#undef max
+#undef Status  // Xlib's macro; ours is larkspur::Status
+
+namespace larkspur::platform {
+namespace {
+
+// Key-code name -> keysym; names absent here have no key on X11.
+const std::unordered_map<std::string, KeySym>& keysym_table() {
+    static const std::unordered_map<std::string, KeySym> table = [] {
+        std::unordered_map<std::string, KeySym> t = {
+            {"Backquote", XK_grave}, {"Backslash", XK_backslash}, {"BracketLeft", XK_bracketleft},
+            {"BracketRight", XK_bracketright}, {"Comma", XK_comma}, {"Equal", XK_equal},
+            {"IntlBackslash", XK_less}, {"IntlRo", XK_kana_RO}, {"IntlYen", XK_yen}, {"Minus", XK_minus},
+            {"Period", XK_period}, {"Quote", XK_apostrophe}, {"Semicolon", XK_semicolon}, {"Slash", XK_slash},
+            {"AltLeft", XK_Alt_L}, {"AltRight", XK_Alt_R}, {"Backspace", XK_BackSpace},
+            {"CapsLock", XK_Caps_Lock}, {"ContextMenu", XK_Menu}, {"ControlLeft", XK_Control_L},
+            {"ControlRight", XK_Control_R}, {"Enter", XK_Return}, {"MetaLeft", XK_Super_L},
+            {"MetaRight", XK_Super_R}, {"ShiftLeft", XK_Shift_L}, {"ShiftRight", XK_Shift_R},
+            {"Space", XK_space}, {"Tab", XK_Tab}, {"Convert", XK_Henkan_Mode},
+            {"KanaMode", XK_Hiragana_Katakana}, {"Lang1", XK_Hangul}, {"Lang2", XK_Hangul_Hanja},
+            {"Lang3", XK_Katakana}, {"Lang4", XK_Hiragana}, {"Lang5", XK_Zenkaku_Hankaku},
+            {"NonConvert", XK_Muhenkan},
+            {"Delete", XK_Delete}, {"End", XK_End}, {"Help", XK_Help}, {"Home", XK_Home}, {"Insert", XK_Insert},
+            {"PageDown", XK_Next}, {"PageUp", XK_Prior}, {"ArrowDown", XK_Down}, {"ArrowLeft", XK_Left},
+            {"ArrowRight", XK_Right}, {"ArrowUp", XK_Up},
+            {"NumLock", XK_Num_Lock}, {"NumpadAdd", XK_KP_Add}, {"NumpadClear", XK_Clear},
+            {"NumpadComma", XK_KP_Separator}, {"NumpadDecimal", XK_KP_Decimal}, {"NumpadDivide", XK_KP_Divide},
+            {"NumpadEnter", XK_KP_Enter}, {"NumpadEqual", XK_KP_Equal}, {"NumpadMultiply", XK_KP_Multiply},
+            {"NumpadSubtract", XK_KP_Subtract},
+            {"Escape", XK_Escape}, {"PrintScreen", XK_Print}, {"ScrollLock", XK_Scroll_Lock}, {"Pause", XK_Pause},
+            {"BrowserBack", XF86XK_Back}, {"BrowserFavorites", XF86XK_Favorites},
+            {"BrowserForward", XF86XK_Forward}, {"BrowserHome", XF86XK_HomePage},
+            {"BrowserRefresh", XF86XK_Refresh}, {"BrowserSearch", XF86XK_Search}, {"BrowserStop", XF86XK_Stop},
+            {"Eject", XF86XK_Eject}, {"LaunchApp1", XF86XK_MyComputer}, {"LaunchApp2", XF86XK_Calculator},
+            {"LaunchMail", XF86XK_Mail}, {"MediaPlayPause", XF86XK_AudioPlay}, {"MediaSelect", XF86XK_AudioMedia},
+            {"MediaStop", XF86XK_AudioStop}, {"MediaTrackNext", XF86XK_AudioNext},
+            {"MediaTrackPrevious", XF86XK_AudioPrev}, {"Power", XF86XK_PowerOff}, {"Sleep", XF86XK_Sleep},
+            {"AudioVolumeDown", XF86XK_AudioLowerVolume}, {"AudioVolumeMute", XF86XK_AudioMute},
+            {"AudioVolumeUp", XF86XK_AudioRaiseVolume}, {"WakeUp", XF86XK_WakeUp},
+            {"Suspend", XF86XK_Suspend}, {"Again", XK_Redo}, {"Copy", XF86XK_Copy}, {"Cut", XF86XK_Cut},
+            {"Find", XK_Find}, {"Open", XF86XK_Open}, {"Paste", XF86XK_Paste}, {"Select", XK_Select},
+            {"Undo", XK_Undo}, {"Hiragana", XK_Hiragana}, {"Katakana", XK_Katakana},
+            {"BrightnessDown", XF86XK_MonBrightnessDown}, {"BrightnessUp", XF86XK_MonBrightnessUp},
+            {"DisplayToggleIntExt", XF86XK_Display}, {"LaunchScreenSaver", XF86XK_ScreenSaver},
+            {"MailForward", XF86XK_MailForward}, {"MailReply", XF86XK_Reply}, {"MailSend", XF86XK_Send},
+            {"MediaFastForward", XF86XK_AudioForward}, {"MediaPause", XF86XK_AudioPause},
+            {"MediaPlay", XF86XK_AudioPlay}, {"MediaRecord", XF86XK_AudioRecord},
+            {"MediaRewind", XF86XK_AudioRewind}, {"MicrophoneMuteToggle", XF86XK_AudioMicMute},
+            {"SelectTask", XF86XK_TaskPane},
+        };
+        for (char c = 'A'; c <= 'Z'; ++c) t[std::string("Key") + c] = XK_a + (c - 'A');
+        for (int d = 0; d <= 9; ++d) {
+            t["Digit" + std::to_string(d)] = XK_0 + d;
+            t["Numpad" + std::to_string(d)] = XK_KP_0 + d;
+        }
+        for (int f = 1; f <= 35; ++f) t["F" + std::to_string(f)] = XK_F1 + (f - 1);
+        return t;
+    }();
+    return table;
+}
+
+constexpr unsigned kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+
+unsigned x_mask(uint8_t modifiers) {
+    unsigned m = 0;
+    if (modifiers & kCommand) m |= Mod4Mask;
+    if (modifiers & kControl) m |= ControlMask;
+    if (modifiers & kOption) m |= Mod1Mask;
+    if (modifiers & kShift) m |= ShiftMask;
+    return m;
+}
+
+// Errors of our own connection land here, never in the process-wide handler (which GTK owns).
+thread_local int trapped_error = 0;
+Bool trap_wire_error(Display*, XErrorEvent* event, xError*) {
+    if (trapped_error == 0) trapped_error = event->error_code;
+    return False;  // handled: the process-wide handler is not called
+}
+
+class X11GlobalShortcuts final : public GlobalShortcuts {
+public:
+    ~X11GlobalShortcuts() override {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            stopping_ = true;
+        }
+        wake();
+        if (thread_.joinable()) thread_.join();
+        if (display_) XCloseDisplay(display_);
+        if (wake_fds_[0] >= 0) close(wake_fds_[0]);
+        if (wake_fds_[1] >= 0) close(wake_fds_[1]);
+    }
+
+    Status unregister_all() override {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (!thread_.joinable()) return ok_status();  // never connected: nothing to remove
+        }
+        return on_thread([this] { return do_unregister_all(); });
+    }
+
+    Status register_shortcut(const Chord& chord, ShortcutHandler handler) override {
+        if (Status started = ensure_started(); !started) return started;
+        return on_thread([&] { return do_register(chord, std::move(handler)); });
+    }
+
+private:
+    struct Grab {
+        Chord chord;
+        KeyCode keycode;
+        unsigned mask;
+        std::shared_ptr<ShortcutHandler> handler;
+    };
+
+    Status ensure_started() {
+        std::lock_guard<std::mutex> g(lock_);
+        if (thread_.joinable()) return ok_status();
+        if (!display_) {
+            display_ = XOpenDisplay(nullptr);
+            if (!display_) return err("cannot open the X display");
+            for (int code = 1; code < 256; ++code) XESetWireToError(display_, code, trap_wire_error);
+            Bool supported = False;
+            XkbSetDetectableAutoRepeat(display_, True, &supported);
+            numlock_mask_ = find_numlock_mask();
+        }
+        if (wake_fds_[0] < 0 && pipe2(wake_fds_, O_CLOEXEC | O_NONBLOCK) != 0) return err("cannot create a pipe");
+        thread_ = std::thread([this] { run(); });
+        thread_id_ = thread_.get_id();
+        return ok_status();
+    }
+
+    unsigned find_numlock_mask() {
+        unsigned mask = 0;
+        KeyCode numlock = XKeysymToKeycode(display_, XK_Num_Lock);
+        if (XModifierKeymap* map = XGetModifierMapping(display_)) {
+            for (int mod = 0; mod < 8 && numlock; ++mod)
+                for (int k = 0; k < map->max_keypermod; ++k)
+                    if (map->modifiermap[mod * map->max_keypermod + k] == numlock) mask = 1u << mod;
+            XFreeModifiermap(map);
+        }
+        return mask ? mask : Mod2Mask;
+    }
+
+    // Runs fn on the facility thread and waits for it; inline when already there.
+    Status on_thread(const std::function<Status()>& fn) {
+        if (std::this_thread::get_id() == thread_id_) return fn();
+        struct Job {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            Status result = ok_status();
+        };
+        auto job = std::make_shared<Job>();
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            tasks_.push_back([job, &fn] {
+                Status s = fn();
+                std::lock_guard<std::mutex> jg(job->m);
+                job->result = std::move(s);
+                job->done = true;
+                job->cv.notify_all();
+            });
+        }
+        wake();
+        std::unique_lock<std::mutex> jg(job->m);
+        job->cv.wait(jg, [&] { return job->done; });
+        return std::move(job->result);
+    }
+
+    void wake() {
+        if (wake_fds_[1] >= 0) {
+            char b = 1;
+            [[maybe_unused]] ssize_t n = write(wake_fds_[1], &b, 1);
+        }
+    }
+
+    void lock_variants(KeyCode keycode, unsigned mask, bool grab) {
+        const unsigned extras[] = {0, LockMask, numlock_mask_, LockMask | numlock_mask_};
+        Window root = DefaultRootWindow(display_);
+        for (unsigned extra : extras) {
+            if (grab) XGrabKey(display_, keycode, mask | extra, root, False, GrabModeAsync, GrabModeAsync);
+            else XUngrabKey(display_, keycode, mask | extra, root);
+        }
+    }
+
+    Status do_register(const Chord& chord, ShortcutHandler handler) {
+        const std::string text = chord_text(chord);
+        auto it = keysym_table().find(chord.code);
+        KeyCode keycode = it == keysym_table().end() ? 0 : XKeysymToKeycode(display_, it->second);
+        if (keycode == 0) return err(fmt::format("{}: no key code on this system", text));
+        unsigned mask = x_mask(chord.modifiers);
+        for (const Grab& g : grabs_)
+            if (g.keycode == keycode && g.mask == mask) return err(fmt::format("{} is already registered", text));
+        XSync(display_, False);
+        trapped_error = 0;
+        lock_variants(keycode, mask, true);
+        XSync(display_, False);
+        int error = trapped_error;
+        trapped_error = 0;
+        if (error != 0) {
+            lock_variants(keycode, mask, false);  // leave no partial grab behind
+            XSync(display_, False);
+            trapped_error = 0;
+            if (error == BadAccess) return err(fmt::format("{} is already taken by another application", text));
+            char buf[256] = {0};
+            XGetErrorText(display_, error, buf, sizeof buf);
+            return err(fmt::format("{}: {}", text, buf));
+        }
+        grabs_.push_back(Grab{chord, keycode, mask, std::make_shared<ShortcutHandler>(std::move(handler))});
+        return ok_status();
+    }
+
+    Status do_unregister_all() {
+        trapped_error = 0;
+        for (const Grab& g : grabs_) lock_variants(g.keycode, g.mask, false);
+        XSync(display_, False);
+        int error = trapped_error;
+        trapped_error = 0;
+        grabs_.clear();
+        held_.clear();
+        if (error != 0) {
+            char buf[256] = {0};
+            XGetErrorText(display_, error, buf, sizeof buf);
+            return err(buf);
+        }
+        return ok_status();
+    }
+
+    void dispatch(const XEvent& ev) {
+        if (ev.type != KeyPress && ev.type != KeyRelease) return;
+        KeyCode keycode = static_cast<KeyCode>(ev.xkey.keycode);
+        std::shared_ptr<ShortcutHandler> handler;
+        if (ev.type == KeyPress) {
+            unsigned mask = ev.xkey.state & kChordMask;
+            for (const Grab& g : grabs_)
+                if (g.keycode == keycode && g.mask == mask) handler = g.handler;
+            if (!handler) return;
+            held_[keycode] = handler;  // the release belongs to this chord whatever modifiers remain
+            (*handler)(ShortcutEvent{ShortcutState::Pressed});
+        } else {
+            auto it = held_.find(keycode);
+            if (it == held_.end()) return;
+            handler = it->second;
+            held_.erase(it);
+            (*handler)(ShortcutEvent{ShortcutState::Released});
+        }
+    }
+
+    void run() {
+        const int xfd = ConnectionNumber(display_);
+        for (;;) {
+            while (XPending(display_) > 0) {
+                XEvent ev;
+                XNextEvent(display_, &ev);
+                dispatch(ev);
+            }
+            std::deque<std::function<void()>> tasks;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                if (stopping_) return;
+                tasks.swap(tasks_);
+            }
+            if (!tasks.empty()) {
+                for (auto& t : tasks) t();
+                continue;  // a task may have queued events
+            }
+            pollfd fds[2] = {{xfd, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents & POLLIN) {
+                char buf[64];
+                while (read(wake_fds_[0], buf, sizeof buf) > 0) {
+                }
+            }
+        }
+    }
+
+    std::mutex lock_;  // guards tasks_, stopping_ and the start-up
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+    std::thread::id thread_id_;
+    Display* display_ = nullptr;
+    int wake_fds_[2] = {-1, -1};
+    unsigned numlock_mask_ = Mod2Mask;
+    // Facility thread only:
+    std::vector<Grab> grabs_;
+    std::map<KeyCode, std::shared_ptr<ShortcutHandler>> held_;
+};
+
+}  // namespace
+
+std::unique_ptr<GlobalShortcuts> make_x11_global_shortcuts() { return std::make_unique<X11GlobalShortcuts>(); }
+
+}  // namespace larkspur::platform

@@ -1,0 +1,220 @@
+// The X11 global-shortcut facility against a real X server: chords posted through XTest from a second
+// connection, lock keys, and chords another client holds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hotkeys.h"
+#include "platform/global_shortcuts.h"
+#include "state.h"
+#include "support/diag.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef Status
+
+using namespace larkspur;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The diagnostic lines written meanwhile, each followed by a line feed.
+std::unique_ptr<diag::Capture> capture;
+void capture_lines() { capture = std::make_unique<diag::Capture>(); }
+std::string captured_lines() {
+    std::string s;
+    for (const std::string& l : capture->out()) s += l + "\n";
+    capture.reset();
+    return s;
+}
+
+struct Seen {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<std::string> events;
+
+    platform::ShortcutHandler handler(std::string tag) {
+        return [this, tag](const platform::ShortcutEvent& e) {
+            std::lock_guard<std::mutex> g(lock);
+            events.push_back(tag + (e.state == platform::ShortcutState::Pressed ? " pressed" : " released"));
+            cv.notify_all();
+        };
+    }
+    bool wait_for(size_t n) {
+        std::unique_lock<std::mutex> g(lock);
+        return cv.wait_for(g, 5s, [&] { return events.size() >= n; });
+    }
+};
+
+// A second client: posts keys through XTest and grabs chords of its own.
+class OtherClient {
+public:
+    OtherClient() : d_(XOpenDisplay(nullptr)) {}
+    ~OtherClient() {
+        if (d_) XCloseDisplay(d_);
+    }
+    Display* display() { return d_; }
+
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), down ? True : False, CurrentTime);
+        XSync(d_, False);
+    }
+    void chord(std::vector<KeySym> mods, KeySym k) {
+        for (KeySym m : mods) key(m, true);
+        key(k, true);
+        key(k, false);
+        for (auto it = mods.rbegin(); it != mods.rend(); ++it) key(*it, false);
+    }
+    void tap(KeySym sym) {
+        key(sym, true);
+        key(sym, false);
+    }
+    bool numlock_on() {
+        unsigned state = 0;
+        XkbGetIndicatorState(d_, XkbUseCoreKbd, &state);
+        return (state & 2) != 0;  // the second indicator is Num Lock on the default map
+    }
+    // Grabs the chord on the root window; answers the X error code, 0 for none.
+    int grab(KeySym k, unsigned mods) {
+        static int last_error;
+        last_error = 0;
+        auto old = XSetErrorHandler([](Display*, XErrorEvent* e) {
+            last_error = e->error_code;
+            return 0;
+        });
+        XGrabKey(d_, XKeysymToKeycode(d_, k), mods, DefaultRootWindow(d_), False, GrabModeAsync, GrabModeAsync);
+        XSync(d_, False);
+        XSetErrorHandler(old);
+        return last_error;
+    }
+    void ungrab(KeySym k, unsigned mods) {
+        XUngrabKey(d_, XKeysymToKeycode(d_, k), mods, DefaultRootWindow(d_));
+        XSync(d_, False);
+    }
+
+private:
+    Display* d_;
+};
+
+const platform::Chord kCtrlShiftK{platform::kControl | platform::kShift, "KeyK"};
+
+}  // namespace
+
+TEST(X11Shortcuts, PressAndReleaseReachTheHandler) {
+    auto facility = platform::make_x11_global_shortcuts();
+    Seen seen;
+    ASSERT_TRUE(facility->register_shortcut(kCtrlShiftK, seen.handler("k")).ok());
+    OtherClient other;
+    ASSERT_NE(other.display(), nullptr);
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    ASSERT_TRUE(seen.wait_for(2));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"k pressed", "k released"}));
+
+    other.chord({XK_Control_L}, XK_k);  // other modifiers: not our chord
+    other.chord({XK_Control_L, XK_Shift_L, XK_Alt_L}, XK_k);
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    ASSERT_TRUE(seen.wait_for(4));
+    std::this_thread::sleep_for(200ms);  // room for stray deliveries to show
+    EXPECT_EQ(seen.events.size(), 4u);
+}
+
+TEST(X11Shortcuts, LockKeysDoNotBlockTheChord) {
+    auto facility = platform::make_x11_global_shortcuts();
+    Seen seen;
+    ASSERT_TRUE(facility->register_shortcut(kCtrlShiftK, seen.handler("k")).ok());
+    OtherClient other;
+    other.tap(XK_Num_Lock);
+    ASSERT_TRUE(other.numlock_on());
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    other.tap(XK_Caps_Lock);
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    other.tap(XK_Num_Lock);
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    other.tap(XK_Caps_Lock);
+    ASSERT_TRUE(seen.wait_for(6));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"k pressed", "k released", "k pressed", "k released",
+                                                     "k pressed", "k released"}));
+}
+
+TEST(X11Shortcuts, ChordsAlreadyHeldAreErrors) {
+    OtherClient other;
+    ASSERT_EQ(other.grab(XK_j, ControlMask | Mod1Mask), 0);
+    auto facility = platform::make_x11_global_shortcuts();
+    Status taken = facility->register_shortcut({platform::kControl | platform::kOption, "KeyJ"}, [](auto&) {});
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error(), "Control+Option+KeyJ is already taken by another application");
+
+    // Through the synchronisation: the register-error line, and the rest still registers.
+    struct NullApp : platform::App {
+        void deliver_event(const std::string&, const std::string&) override {}
+        Result<std::filesystem::path> app_data_dir() const override { return err("none"); }
+        platform::Window* window(std::string_view) override { return nullptr; }
+        void run_on_main(std::function<void()> fn) override { fn(); }
+    } app;
+    std::vector<SavedWorkflow> list(2);
+    list[0].id = "a";
+    list[0].name = "Held elsewhere";
+    list[0].hotkey = WorkflowHotkey{true, {"ctrl", "alt"}, "j", "", "global", std::nullopt};
+    list[1].id = "b";
+    list[1].name = "Free";
+    list[1].hotkey = WorkflowHotkey{true, {"ctrl", "alt"}, "m", "", "global", std::nullopt};
+    capture_lines();
+    ASSERT_TRUE(sync_shortcuts_with(list, *facility, app).ok());
+    EXPECT_EQ(captured_lines(),
+              "[Hotkey] Failed to register workflow shortcut for 'Held elsewhere': Control+Option+KeyJ is already "
+              "taken by another application\n"
+              "[Hotkey] Synced global shortcuts for 2 workflow(s)\n");
+    // Our failed attempt left no grab behind: once the other client lets go, the chord is free.
+    other.ungrab(XK_j, ControlMask | Mod1Mask);
+    EXPECT_EQ(other.grab(XK_j, ControlMask | Mod1Mask | LockMask), 0);
+    // The chord we hold is refused to the other client and to ourselves.
+    EXPECT_EQ(other.grab(XK_m, ControlMask | Mod1Mask), BadAccess);
+    Status twice = facility->register_shortcut({platform::kControl | platform::kOption, "KeyM"}, [](auto&) {});
+    ASSERT_FALSE(twice.ok());
+    EXPECT_EQ(twice.error(), "Control+Option+KeyM is already registered");
+    // Clearing gives it back.
+    ASSERT_TRUE(facility->unregister_all().ok());
+    EXPECT_EQ(other.grab(XK_m, ControlMask | Mod1Mask), 0);
+}
+
+TEST(X11Shortcuts, KeysWithoutAKeyCode) {
+    auto facility = platform::make_x11_global_shortcuts();
+    for (const char* code : {"Fn", "Unidentified", "Hyper", "F35"}) {
+        Status s = facility->register_shortcut({platform::kCommand, code}, [](auto&) {});
+        ASSERT_FALSE(s.ok()) << code;
+        EXPECT_EQ(s.error(), std::string("Command+") + code + ": no key code on this system");
+    }
+}
+
+TEST(X11Shortcuts, RegistersFromItsOwnThread) {
+    auto facility = platform::make_x11_global_shortcuts();
+    Seen seen;
+    std::mutex m;
+    std::optional<bool> inner_ok;
+    platform::GlobalShortcuts* f = facility.get();
+    ASSERT_TRUE(facility
+                    ->register_shortcut(kCtrlShiftK,
+                                        [&, f](const platform::ShortcutEvent& e) {
+                                            if (e.state != platform::ShortcutState::Pressed) return;
+                                            bool ok = f->register_shortcut({platform::kControl | platform::kShift, "KeyL"},
+                                                                           seen.handler("l"))
+                                                          .ok();
+                                            std::lock_guard<std::mutex> g(m);
+                                            inner_ok = ok;
+                                        })
+                    .ok());
+    OtherClient other;
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    other.chord({XK_Control_L, XK_Shift_L}, XK_l);
+    ASSERT_TRUE(seen.wait_for(2));
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(inner_ok, std::optional<bool>(true));
+}
