@@ -1,0 +1,37 @@
+// Start-up order: the background threads and the first hotkey synchronisation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/spawner.h"
+
+using namespace larkspur;
+
+namespace {
+
+class QuietApp : public platform::App {
+public:
+    void deliver_event(const std::string&, const std::string&) override {}
+    Result<std::filesystem::path> app_data_dir() const override { return dir; }
+    platform::Window* window(std::string_view) override { return nullptr; }
+    void run_on_main(std::function<void()> fn) override { fn(); }
+    std::filesystem::path dir;
+};
+
+struct RecordingSpawner : Spawner {
+    void spawn(const char* name, std::function<void()>) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+};
+
+}  // namespace
+
+TEST(Setup, StartsTheThreadsInOrder) {
+    QuietApp app;
+    app.dir = std::filesystem::temp_directory_path() / ("larkspur-setup-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(app.dir);
+    RecordingSpawner spawner;
+    setup_app(app, spawner);
+    EXPECT_EQ(spawner.names, (std::vector<std::string>{"capture-monitor", "local-http-bridge", "scheduler"}));
+    std::filesystem::remove_all(app.dir);
+}
