@@ -213,8 +213,18 @@ TEST(X11Shortcuts, RegistersFromItsOwnThread) {
                     .ok());
     OtherClient other;
     other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> g(m);
+            if (inner_ok) break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    {
+        std::lock_guard<std::mutex> g(m);
+        ASSERT_EQ(inner_ok, std::optional<bool>(true));
+    }
     other.chord({XK_Control_L, XK_Shift_L}, XK_l);
     ASSERT_TRUE(seen.wait_for(2));
-    std::lock_guard<std::mutex> g(m);
-    EXPECT_EQ(inner_ok, std::optional<bool>(true));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"l pressed", "l released"}));
 }
