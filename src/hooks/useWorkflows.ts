@@ -1,0 +1,226 @@
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { getBlock } from '../blocks/registry';
+import type { WorkflowPreset } from '../lib/presets';
+import { createWorkflow, loadWorkflowList, saveWorkflowList } from '../lib/storage';
+import {
+  defaultBlockPosition,
+  migrateWorkflowGraph,
+  newBlockId,
+  newEdgeId,
+  positionRightOf,
+  sortBlocksByPosition,
+  type Workflow,
+  type WorkflowBlock,
+} from '../lib/workflowGraph';
+import type { LogType } from '../lib/workflowRun';
+
+export type WorkflowPatch = Partial<Workflow> | ((w: Workflow) => Workflow);
+
+export interface WorkflowStoreDeps {
+  addLog: (text: string, type: LogType) => void;
+  setShowNewModal: (open: boolean) => void;
+  load?: () => Promise<Workflow[]>;
+  save?: (list: Workflow[]) => Promise<void>;
+  now?: () => number;
+}
+
+interface State {
+  workflows: Workflow[];
+  activeId: string | null;
+}
+
+/** The workflow list outside React: every change goes to state and to the store at once, in order. */
+export function createWorkflowStore(deps: WorkflowStoreDeps) {
+  const load = deps.load ?? loadWorkflowList;
+  const save = deps.save ?? saveWorkflowList;
+  const now = deps.now ?? Date.now;
+  let state: State = { workflows: [], activeId: null };
+  const listeners = new Set<() => void>();
+  let loadStarted = false;
+
+  const set = (patch: Partial<State>) => {
+    state = { ...state, ...patch };
+    for (const l of listeners) l();
+  };
+
+  function startSave(list: Workflow[]) {
+    // Failures are reported by the bridge on the console; the list in memory keeps the change.
+    save(list).catch(() => {});
+  }
+
+  async function persist(list: Workflow[]): Promise<void> {
+    set({ workflows: list });
+    await save(list);
+  }
+
+  function patchWorkflow(id: string, patch: WorkflowPatch) {
+    let changed = false;
+    const list = state.workflows.map((w) => {
+      if (w.id !== id) return w;
+      changed = true;
+      const next = typeof patch === 'function' ? patch(w) : { ...w, ...patch };
+      return { ...next, updatedAt: now() };
+    });
+    if (!changed) return;
+    set({ workflows: list });
+    startSave(list);
+  }
+
+  function updateActive(patch: WorkflowPatch) {
+    if (state.activeId === null) return;
+    patchWorkflow(state.activeId, patch);
+  }
+
+  const setActiveId = (id: string | null) => set({ activeId: id });
+
+  async function ok(p: Promise<void>): Promise<boolean> {
+    try {
+      await p;
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  async function handleNewBlank() {
+    const wf = createWorkflow();
+    if (!(await ok(persist([wf, ...state.workflows])))) return;
+    setActiveId(wf.id);
+    deps.setShowNewModal(false);
+    deps.addLog(`워크플로우 생성: ${wf.name}`, 'system');
+  }
+
+  async function handleNewPreset(preset: WorkflowPreset) {
+    const ids = new Map<string, string>();
+    const blocks: WorkflowBlock[] = preset.blocks.map((b, i) => {
+      const id = newBlockId();
+      ids.set(b.id, id);
+      return { ...b, id, position: defaultBlockPosition(i) };
+    });
+    const edges = preset.edges.map((e) => ({
+      ...e,
+      id: newEdgeId(7),
+      source: ids.get(e.source) ?? e.source,
+      target: ids.get(e.target) ?? e.target,
+    }));
+    const base: Workflow = { ...createWorkflow(preset.name), blocks, edges };
+    if (preset.hotkey) base.hotkey = { ...preset.hotkey, modifiers: [...(preset.hotkey.modifiers ?? [])] };
+    const wf = migrateWorkflowGraph(base);
+    if (!(await ok(persist([wf, ...state.workflows])))) return;
+    setActiveId(wf.id);
+    deps.setShowNewModal(false);
+    deps.addLog(`프리셋 로드: ${preset.name}`, 'system');
+    const hk = preset.hotkey;
+    if (hk?.enabled) deps.addLog(`단축키 제안: ${hk.modifiers.join('+')}+${hk.key} (전역) — Hotkey 패널에서 확인`, 'system');
+  }
+
+  async function handleDelete(id: string) {
+    const list = state.workflows.filter((w) => w.id !== id);
+    if (!(await ok(persist(list)))) return;
+    if (state.activeId === id) setActiveId(list[0]?.id ?? null);
+    deps.addLog('워크플로우 삭제됨', 'system');
+  }
+
+  /** Appends a block of that type to the active workflow, wired to the last block; answers its id. */
+  function addBlock(type: string): string | undefined {
+    if (state.activeId === null || !state.workflows.some((w) => w.id === state.activeId)) {
+      deps.setShowNewModal(true);
+      return undefined;
+    }
+    const mod = getBlock(type);
+    if (!mod) {
+      deps.addLog(`알 수 없는 블록: ${type}`, 'error');
+      return undefined;
+    }
+    const id = newBlockId();
+    updateActive((w) => {
+      const sorted = sortBlocksByPosition(w.blocks);
+      const anchor = sorted[sorted.length - 1];
+      const position = anchor ? positionRightOf(anchor.position ?? defaultBlockPosition(0)) : defaultBlockPosition(w.blocks.length);
+      const block: WorkflowBlock = { id, type, title: mod.meta.defaultTitle, value: mod.meta.defaultValue, position };
+      return {
+        ...w,
+        blocks: [...w.blocks, block],
+        edges: anchor ? [...w.edges, { id: newEdgeId(), source: anchor.id, target: id }] : w.edges,
+      };
+    });
+    return id;
+  }
+
+  async function toggleWorkflowSchedule(id: string, enabled: boolean) {
+    const wf = state.workflows.find((w) => w.id === id);
+    if (!wf) return;
+    const cron = wf.schedule?.cron || '0 9 * * *';
+    const list = state.workflows.map((w) => (w.id === id ? { ...w, schedule: { enabled, cron }, updatedAt: now() } : w));
+    if (!(await ok(persist(list)))) return;
+    const label = wf.name || wf.id;
+    deps.addLog(enabled ? `스케줄 ON: ${label} (${cron})` : `스케줄 OFF: ${label}`, 'system');
+  }
+
+  async function start() {
+    if (loadStarted) return;
+    loadStarted = true;
+    const list = await load();
+    set({ workflows: list, activeId: list[0]?.id ?? null });
+  }
+
+  return {
+    getState: () => state,
+    subscribe: (l: () => void) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
+    start,
+    setActiveId,
+    persist,
+    updateActive,
+    patchWorkflow,
+    handleNewBlank,
+    handleNewPreset,
+    handleDelete,
+    addBlock,
+    toggleWorkflowSchedule,
+  };
+}
+
+export type WorkflowStore = ReturnType<typeof createWorkflowStore>;
+
+export function useWorkflows({
+  addLog,
+  setShowNewModal,
+}: {
+  addLog: (text: string, type?: LogType) => void;
+  setShowNewModal: (open: boolean) => void;
+}) {
+  // Callbacks through a ref: the store is made once and always reaches the latest ones.
+  const refs = useRef({ addLog, setShowNewModal });
+  refs.current = { addLog, setShowNewModal };
+  const store = useMemo(
+    () =>
+      createWorkflowStore({
+        addLog: (t, type) => refs.current.addLog(t, type),
+        setShowNewModal: (o) => refs.current.setShowNewModal(o),
+      }),
+    [],
+  );
+  useEffect(() => {
+    void store.start();
+  }, [store]);
+  const { workflows, activeId } = useSyncExternalStore(store.subscribe, store.getState, store.getState);
+  const active = useMemo(() => workflows.find((w) => w.id === activeId) ?? null, [workflows, activeId]);
+  return {
+    workflows,
+    activeId,
+    active,
+    setActiveId: store.setActiveId,
+    persist: store.persist,
+    updateActive: store.updateActive,
+    patchWorkflow: store.patchWorkflow,
+    handleNewBlank: store.handleNewBlank,
+    handleNewPreset: store.handleNewPreset,
+    handleDelete: store.handleDelete,
+    addBlock: store.addBlock,
+    toggleWorkflowSchedule: store.toggleWorkflowSchedule,
+    store,
+  };
+}

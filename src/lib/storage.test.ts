@@ -1,0 +1,77 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList } from './storage';
+import type { Workflow } from './workflowGraph';
+
+const g = globalThis as Record<string, unknown>;
+let store: Map<string, string>;
+let invoke: ReturnType<typeof vi.fn>;
+
+beforeEach(() => {
+  store = new Map();
+  g.localStorage = { getItem: (k: string) => store.get(k) ?? null, setItem: (k: string, v: string) => void store.set(k, v) };
+  invoke = vi.fn();
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+});
+afterEach(() => {
+  delete g.window;
+  delete g.localStorage;
+  vi.restoreAllMocks();
+});
+const shell = () => (g.window = { __LARKSPUR__: { core: { invoke } } });
+const wf = (extra: Partial<Workflow> = {}): Workflow => ({ ...createWorkflow('A'), ...extra });
+
+describe('loadWorkflowList', () => {
+  it.each<[string, () => void, number]>([
+    ['shell: array answer, migrated', () => invoke.mockResolvedValue([{ id: 'w', name: 'w', blocks: [{ id: 'a' }, { id: 'b' }], edges: null }]), 1],
+    ['shell: non-array answer', () => invoke.mockResolvedValue({}), 0],
+    ['shell: rejection', () => invoke.mockRejectedValue('invalid type: map, expected a sequence at line 1 column 0'), 0],
+  ])('%s', async (_n, arrange, count) => {
+    shell();
+    store.set(WORKFLOWS_MIRROR_KEY, JSON.stringify([wf(), wf()]));
+    arrange();
+    const list = await loadWorkflowList();
+    expect(list).toHaveLength(count);
+    if (count) expect(list[0].edges.map((e) => [e.source, e.target])).toEqual([['a', 'b']]);
+    expect(invoke).toHaveBeenCalledWith('load_workflows', {});
+  });
+
+  it.each<[string, string | undefined, number]>([
+    ['browser: the mirror', JSON.stringify([wf()]), 1],
+    ['browser: nothing stored', undefined, 0],
+    ['browser: unreadable mirror', '{not json', 0],
+  ])('%s', async (_n, mirror, count) => {
+    g.window = {};
+    if (mirror !== undefined) store.set(WORKFLOWS_MIRROR_KEY, mirror);
+    expect(await loadWorkflowList()).toHaveLength(count);
+  });
+});
+
+describe('saveWorkflowList', () => {
+  it('shell: the store, then the mirror; non-finite coordinates go out as 0', async () => {
+    shell();
+    invoke.mockResolvedValue(null);
+    const list = [wf({ blocks: [{ id: 'a', type: 'shell', title: '', value: '', position: { x: NaN, y: Infinity } }] })];
+    await saveWorkflowList(list);
+    const sent = invoke.mock.calls[0][1].workflows as Workflow[];
+    expect(invoke.mock.calls[0][0]).toBe('save_workflows');
+    expect(sent[0].blocks[0].position).toEqual({ x: 0, y: 0 });
+    expect(JSON.parse(store.get(WORKFLOWS_MIRROR_KEY)!)[0].blocks[0].position).toEqual({ x: 0, y: 0 });
+    expect(list[0].blocks[0].position.x).toBeNaN();
+  });
+
+  it('a refused save rejects and leaves the mirror alone', async () => {
+    shell();
+    store.set(WORKFLOWS_MIRROR_KEY, 'old');
+    invoke.mockRejectedValue('denied');
+    await expect(saveWorkflowList([wf()])).rejects.toBe('denied');
+    expect(store.get(WORKFLOWS_MIRROR_KEY)).toBe('old');
+  });
+
+  it('browser: the mirror only', async () => {
+    g.window = {};
+    await saveWorkflowList([wf()]);
+    expect(invoke).not.toHaveBeenCalled();
+    expect(JSON.parse(store.get(WORKFLOWS_MIRROR_KEY)!)).toHaveLength(1);
+  });
+});
