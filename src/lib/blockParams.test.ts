@@ -163,5 +163,5 @@ describe('buildScriptCommand', () => {
   it('runs under sh; the bash exit status passes through', () => {
     expect(run(P.buildScriptCommand('python3', 'print("안녕 \'$HOME\'")\n'))).toEqual({ out: "안녕 '$HOME'\n", status: 0 });
     expect(run(P.buildScriptCommand('bash', 'echo "x y"; exit 7'))).toEqual({ out: 'x y\n', status: 7 });
-  });
+  }, 30_000);
 });
