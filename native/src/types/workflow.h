@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/value.h"
 #include "support/result.h"
 
 namespace larkspur {
+
+// The scope of a hotkey that does not name one.
+std::string default_hotkey_scope();
 
 struct WorkflowNodePosition {
     double x = 0;
@@ -41,7 +45,7 @@ struct WorkflowHotkey {
     std::vector<std::string> modifiers;
     std::string key;
     std::string code;
-    std::string scope = "app";
+    std::string scope = default_hotkey_scope();
     std::optional<std::string> appName;
 };
 
@@ -65,5 +69,13 @@ struct AutomationBlock {
 // Readers for command arguments: the error text carries no position.
 Result<std::vector<SavedWorkflow>> decode_workflow_list(const json::Value& v);
 Result<AutomationBlock> decode_automation_block(const json::Value& v);
+
+// Reader for the text of workflows.json: errors end with " at line L column C".
+Result<std::vector<SavedWorkflow>> parse_workflow_list(std::string_view text);
+
+// Writers: every key in table order, absent optionals as null.
+json::Value workflow_list_to_json(const std::vector<SavedWorkflow>& list);
+std::string write_workflow_list_pretty(const std::vector<SavedWorkflow>& list);   // the file
+std::string write_workflow_list_compact(const std::vector<SavedWorkflow>& list);  // the answer
 
 }  // namespace larkspur

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commands/workflows.h"
+#include "fake_app.h"
+#include "json/json.h"
+#include "support/diag.h"
+
+using namespace larkspur;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+json::Value parsed(std::string_view text) {
+    auto r = json::parse(text);
+    if (auto* e = std::get_if<json::Error>(&r)) ADD_FAILURE() << e->with_position();
+    return std::get_if<json::Value>(&r) ? std::get<json::Value>(r) : json::Value();
+}
+
+// What the page sends: object and array forms, run-time marks and every optional in both states.
+const char* kArgument = R"([
+  {"id": "wf-1", "name": "Morning \"report\" \\ 한글/\u0001\u007f", "updatedAt": 1718000000123,
+   "blocks": [
+     {"id": "b1", "type": "open_app", "title": "Open", "value": "{\"app\":\"Safari\"}\n\t",
+      "position": {"x": 10, "y": 0.5}, "isSimulating": false, "hasRun": true, "lastError": null,
+      "lastOutput": {"nested": [1, 2, {"deep": true}]}},
+     {"id": "b2", "type": "delay", "title": "Wait", "value": "1000", "position": {"x": 1e21, "y": -0.0}}
+   ],
+   "edges": [
+     {"id": "e1", "source": "b1", "target": "b2", "sourceHandle": "true", "targetHandle": null},
+     ["e2", "b2", "b1"]
+   ],
+   "schedule": {"enabled": true, "cron": "0 9 * * 1-5"},
+   "hotkey": {"enabled": true, "modifiers": ["cmd", "shift"], "key": "k", "code": "KeyK", "scope": "global",
+              "appName": "Safari"}},
+  {"id": "wf-2", "name": "Minimal", "updatedAt": -5,
+   "blocks": [{"id": "b3", "type": "shell", "title": "Run", "value": ""}], "hotkey": {}},
+  ["wf-3", "Array form", [["b4", "notification", "Note", "hi", [1.25, -3]]], [], null, [true, ["ctrl"]], 0]
+])";
+
+const char* kGolden = R"([
+  {
+    "id": "wf-1",
+    "name": "Morning \"report\" \\ 한글/\u0001)"
+                      "\x7f"
+                      R"(",
+    "blocks": [
+      {
+        "id": "b1",
+        "type": "open_app",
+        "title": "Open",
+        "value": "{\"app\":\"Safari\"}\n\t",
+        "position": {
+          "x": 10.0,
+          "y": 0.5
+        }
+      },
+      {
+        "id": "b2",
+        "type": "delay",
+        "title": "Wait",
+        "value": "1000",
+        "position": {
+          "x": 1e21,
+          "y": -0.0
+        }
+      }
+    ],
+    "edges": [
+      {
+        "id": "e1",
+        "source": "b1",
+        "target": "b2",
+        "sourceHandle": "true",
+        "targetHandle": null
+      },
+      {
+        "id": "e2",
+        "source": "b2",
+        "target": "b1",
+        "sourceHandle": null,
+        "targetHandle": null
+      }
+    ],
+    "schedule": {
+      "enabled": true,
+      "cron": "0 9 * * 1-5"
+    },
+    "hotkey": {
+      "enabled": true,
+      "modifiers": [
+        "cmd",
+        "shift"
+      ],
+      "key": "k",
+      "code": "KeyK",
+      "scope": "global",
+      "appName": "Safari"
+    },
+    "updatedAt": 1718000000123
+  },
+  {
+    "id": "wf-2",
+    "name": "Minimal",
+    "blocks": [
+      {
+        "id": "b3",
+        "type": "shell",
+        "title": "Run",
+        "value": "",
+        "position": {
+          "x": 0.0,
+          "y": 0.0
+        }
+      }
+    ],
+    "edges": [],
+    "schedule": null,
+    "hotkey": {
+      "enabled": false,
+      "modifiers": [],
+      "key": "",
+      "code": "",
+      "scope": "app",
+      "appName": null
+    },
+    "updatedAt": -5
+  },
+  {
+    "id": "wf-3",
+    "name": "Array form",
+    "blocks": [
+      {
+        "id": "b4",
+        "type": "notification",
+        "title": "Note",
+        "value": "hi",
+        "position": {
+          "x": 1.25,
+          "y": -3.0
+        }
+      }
+    ],
+    "edges": [],
+    "schedule": null,
+    "hotkey": {
+      "enabled": true,
+      "modifiers": [
+        "ctrl"
+      ],
+      "key": "",
+      "code": "",
+      "scope": "app",
+      "appName": null
+    },
+    "updatedAt": 0
+  }
+])";
+
+std::vector<SavedWorkflow> argument_list(std::string_view text) {
+    auto list = decode_workflow_list(parsed(text));
+    EXPECT_TRUE(list.ok()) << list.error();
+    return list.ok() ? *list : std::vector<SavedWorkflow>{};
+}
+
+}  // namespace
+
+TEST(WorkflowStore, SavesTheGoldenFileAndLoadsItBack) {
+    fakes::FakeApp app;
+    auto list = argument_list(kArgument);
+    ASSERT_TRUE(save_workflows(app, list).ok());
+    fs::path file = app.data_dir() / "workflows.json";
+    std::string first = read_bytes(file);
+    EXPECT_EQ(first, kGolden);
+
+    ASSERT_TRUE(save_workflows(app, list).ok());
+    EXPECT_EQ(read_bytes(file), first);
+    EXPECT_FALSE(fs::exists(app.data_dir() / "workflows.json.tmp"));
+
+    // The answer is the list written anew: compact, defaults filled in, run-time marks gone.
+    auto answer = load_workflows_command(app);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer->text, json::write_compact(parsed(kGolden)));
+    EXPECT_EQ(answer->text.find("lastOutput"), std::string::npos);
+    EXPECT_EQ(read_bytes(file), first);  // a load never rewrites
+
+    auto loaded = load_workflows(app);
+    ASSERT_TRUE(loaded.ok());
+    ASSERT_EQ(loaded->size(), 3u);
+    EXPECT_EQ((*loaded)[0].blocks[0].position.x, 10.0);
+    EXPECT_FALSE((*loaded)[1].schedule.has_value());
+    EXPECT_EQ((*loaded)[1].hotkey->scope, "app");
+    EXPECT_EQ(write_workflow_list_pretty(*loaded), first);
+}
+
+TEST(WorkflowStore, EmptyListAndMissingFile) {
+    fakes::FakeApp app;
+    auto answer = load_workflows_command(app);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer->text, "[]");
+    EXPECT_TRUE(fs::is_directory(app.data_dir()));  // created with its parents on every load
+    EXPECT_FALSE(fs::exists(app.data_dir() / "workflows.json"));
+
+    ASSERT_TRUE(save_workflows(app, {}).ok());
+    EXPECT_EQ(read_bytes(app.data_dir() / "workflows.json"), "[]");
+
+    fs::remove_all(app.data_dir());
+    ASSERT_TRUE(save_workflows(app, {}).ok());  // the folder comes back
+    EXPECT_EQ(read_bytes(app.data_dir() / "workflows.json"), "[]");
+}
+
+TEST(WorkflowStore, ReadingFailuresInFileAndArgument) {
+    const std::string w = R"("id":"w","name":"n","blocks":[],"updatedAt":1)";
+    const std::string block = R"("id":"b","type":"t","title":"x","value":"v")";
+    std::string deep;
+    for (int i = 0; i < 127; ++i) deep += '[';
+    for (int i = 0; i < 127; ++i) deep += ']';
+    struct Case {
+        std::string text;
+        std::string in_file;      // load_workflows on the text
+        std::string as_argument;  // the same value given to save_workflows; empty when it is not JSON
+    } cases[] = {
+        {"{}", "invalid type: map, expected a sequence at line 1 column 1", "invalid type: map, expected a sequence"},
+        {"[] x", "trailing characters at line 1 column 4", ""},
+        {"", "EOF while parsing a value at line 1 column 0", ""},
+        {"[{" + w + ",\"id\":\"again\"}]", "duplicate field `id` at line 1 column 52", "duplicate field `id`"},
+        {R"([{"id":"w","name":"n","updatedAt":1}])", "missing field `blocks` at line 1 column 36",
+         "missing field `blocks`"},
+        {R"([{"id":"w","name":"n","blocks":[],"updatedAt":1.0}])",
+         "invalid type: floating point `1.0`, expected i64 at line 1 column 49",
+         "invalid type: floating point `1.0`, expected i64"},
+        {R"([{"id":"w","name":"n","blocks":[],"updatedAt":1e3}])",
+         "invalid type: floating point `1000.0`, expected i64 at line 1 column 49",
+         "invalid type: floating point `1000.0`, expected i64"},
+        {R"([{"id":"w","name":"n","blocks":[],"updatedAt":9223372036854775808}])",
+         "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 65",
+         "invalid value: integer `9223372036854775808`, expected i64"},
+        {"[{" + w + ",\"edges\":null}]", "invalid type: null, expected a sequence at line 1 column 60",
+         "invalid type: null, expected a sequence"},
+        {R"([{"id":"w","name":"n","blocks":[{)" + block + R"(,"position":null}],"updatedAt":1}])",
+         "invalid type: null, expected struct WorkflowNodePosition at line 1 column 92",
+         "invalid type: null, expected struct WorkflowNodePosition"},
+        {R"([{"id":"w","name":"n","blocks":[{)" + block + R"(,"position":{"x":"1","y":2}}],"updatedAt":1}])",
+         "invalid type: string \"1\", expected f64 at line 1 column 96", "invalid type: string \"1\", expected f64"},
+        {"[{" + w + ",\"hotkey\":{\"code\":null}}]", "invalid type: null, expected a string at line 1 column 69",
+         "invalid type: null, expected a string"},
+        {"[{" + w + ",\"hotkey\":{\"modifiers\":[\"cmd\",1]}}]",
+         "invalid type: integer `1`, expected a string at line 1 column 78",
+         "invalid type: integer `1`, expected a string"},
+        {"[{" + w + ",\"schedule\":{\"enabled\":true}}]", "missing field `cron` at line 1 column 75",
+         "missing field `cron`"},
+        {"[{" + w + ",\"schedule\":5}]", "invalid type: integer `5`, expected struct WorkflowSchedule at line 1 column 60",
+         "invalid type: integer `5`, expected struct WorkflowSchedule"},
+        {R"([["w","n",[],[],null,null]])", "invalid length 6, expected struct SavedWorkflow with 7 elements at line 1 column 26",
+         "invalid length 6, expected struct SavedWorkflow with 7 elements"},
+        {R"([["w","n",[],[],null,null,1,2]])", "trailing characters at line 1 column 29",
+         "invalid length 8, expected fewer elements in array"},
+        {R"([["w","n",[["b","t","x"]],[],null,null,1]])",
+         "invalid length 3, expected struct SavedWorkflowBlock with 5 elements at line 1 column 24",
+         "invalid length 3, expected struct SavedWorkflowBlock with 5 elements"},
+        {R"([["w","n",[],[["e","a"]],null,null,1]])",
+         "invalid length 2, expected struct WorkflowEdge with 5 elements at line 1 column 23",
+         "invalid length 2, expected struct WorkflowEdge with 5 elements"},
+        // Nesting counts from the top-level array, inside values that are skipped too.
+        {"[{" + w + ",\"lastOutput\":" + deep + "}]", "recursion limit exceeded at line 1 column 188", ""},
+        {"[{" + w + ",\"lastOutput\":" + deep.substr(1, 252) + "}]", "ok", "ok"},
+        {"[\"\xff\"]", "stream did not contain valid UTF-8", ""},
+    };
+    for (const auto& c : cases) {
+        fakes::FakeApp app;
+        write_bytes(app.data_dir() / "workflows.json", c.text);
+        auto loaded = load_workflows(app);
+        EXPECT_EQ(loaded.ok() ? "ok" : loaded.error(), c.in_file) << c.text;
+        EXPECT_EQ(read_bytes(app.data_dir() / "workflows.json"), c.text);
+        if (c.as_argument.empty()) continue;
+        auto decoded = decode_workflow_list(parsed(c.text));
+        EXPECT_EQ(decoded.ok() ? "ok" : decoded.error(), c.as_argument) << c.text;
+    }
+}
+
+TEST(WorkflowStore, PathAndFileErrors) {
+    {
+        fakes::FakeApp app;
+        app.set_data_dir_error("no home folder");
+        EXPECT_EQ(load_workflows(app).error(), "app_data_dir: no home folder");
+        EXPECT_EQ(save_workflows(app, {}).error(), "app_data_dir: no home folder");
+    }
+    {
+        fakes::FakeApp app;
+        write_bytes(app.data_dir(), "not a folder");
+        EXPECT_EQ(load_workflows(app).error(), "File exists (os error 17)");
+        app.set_data_dir(app.data_dir() / "below");
+        EXPECT_EQ(save_workflows(app, {}).error(), "Not a directory (os error 20)");
+    }
+    {
+        fakes::FakeApp app;
+        fs::create_directories(app.data_dir() / "workflows.json");
+        EXPECT_EQ(load_workflows(app).error(), "Is a directory (os error 21)");
+        EXPECT_EQ(save_workflows(app, {}).error(), "Is a directory (os error 21)");
+        EXPECT_TRUE(fs::is_directory(app.data_dir() / "workflows.json"));
+        EXPECT_FALSE(fs::exists(app.data_dir() / "workflows.json.tmp"));
+    }
+    {
+        // A store reached through a symbolic link that points nowhere reads as absent.
+        fakes::FakeApp app;
+        fs::create_directories(app.data_dir());
+        fs::create_symlink(app.root() / "nowhere", app.data_dir() / "workflows.json");
+        EXPECT_EQ(load_workflows_command(app)->text, "[]");
+    }
+}
+
+TEST(WorkflowStore, UnreadableStoreIsKeptAsideBeforeASave) {
+    fakes::FakeApp app;
+    fs::path file = app.data_dir() / "workflows.json";
+    const std::string broken = R"([{"id":"w","name":"n","blocks":[],"updatedAt":1)";
+    write_bytes(file, broken);
+    ASSERT_FALSE(load_workflows(app).ok());
+
+    diag::Capture capture;
+    ASSERT_TRUE(save_workflows(app, argument_list(R"([{"id":"x","name":"y","blocks":[],"updatedAt":2}])")).ok());
+    EXPECT_TRUE(load_workflows(app).ok());
+
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(app.data_dir()))
+        if (e.path().filename().string().rfind("workflows.json.unreadable-", 0) == 0) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_bytes(aside[0]), broken);
+    ASSERT_EQ(capture.out().size(), 1u);
+    EXPECT_EQ(capture.out()[0], "Moved unreadable workflows.json aside to " + aside[0].string() +
+                                    " (EOF while parsing an object at line 1 column 47)");
+
+    // A store that loads is simply replaced.
+    ASSERT_TRUE(save_workflows(app, {}).ok());
+    EXPECT_EQ(capture.out().size(), 1u);
+    EXPECT_EQ(read_bytes(file), "[]");
+}
+
+TEST(WorkflowStore, AutomationBlockArgument) {
+    auto ok = decode_automation_block(parsed(R"({"id":"a","type":"shell","title":"t","value":"v","extra":1})"));
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok->type, "shell");
+    EXPECT_EQ(decode_automation_block(parsed(R"({"id":"a","type":"shell","title":"t"})")).error(),
+              "missing field `value`");
+    EXPECT_EQ(decode_automation_block(parsed(R"(["a","shell","t"])")).error(),
+              "invalid length 3, expected struct AutomationBlock with 4 elements");
+    EXPECT_TRUE(decode_automation_block(parsed(R"(["a","shell","t","v"])")).ok());
+    EXPECT_EQ(default_hotkey_scope(), "app");
+}
