@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,7 +187,11 @@ std::vector<SavedWorkflow> argument_list(std::string_view text) {
 TEST(WorkflowStore, SavesTheGoldenFileAndLoadsItBack) {
     fakes::FakeApp app;
     auto list = argument_list(kArgument);
+    diag::Capture capture;
     ASSERT_TRUE(save_workflows(app, list).ok());
+    // The hotkeys are synchronised again from the file just written.
+    auto lines = capture.out();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Hotkey] Synced global shortcuts for 3 workflow(s)"), lines.end());
     fs::path file = app.data_dir() / "workflows.json";
     std::string first = read_bytes(file);
     EXPECT_EQ(first, kGolden);
@@ -343,13 +348,18 @@ TEST(WorkflowStore, UnreadableStoreIsKeptAsideBeforeASave) {
         if (e.path().filename().string().rfind("workflows.json.unreadable-", 0) == 0) aside.push_back(e.path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(read_bytes(aside[0]), broken);
-    ASSERT_EQ(capture.out().size(), 1u);
-    EXPECT_EQ(capture.out()[0], "Moved unreadable workflows.json aside to " + aside[0].string() +
-                                    " (EOF while parsing an object at line 1 column 47)");
+    auto moved = [&] {
+        std::vector<std::string> lines;
+        for (const auto& line : capture.out())
+            if (line.rfind("Moved ", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    EXPECT_EQ(moved(), std::vector<std::string>{"Moved unreadable workflows.json aside to " + aside[0].string() +
+                                                " (EOF while parsing an object at line 1 column 47)"});
 
     // A store that loads is simply replaced.
     ASSERT_TRUE(save_workflows(app, {}).ok());
-    EXPECT_EQ(capture.out().size(), 1u);
+    EXPECT_EQ(moved().size(), 1u);
     EXPECT_EQ(read_bytes(file), "[]");
 }
 
