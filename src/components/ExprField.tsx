@@ -1,7 +1,7 @@
 // Text fields that accept {{ }} expressions from the step-data chips, by click or by drop.
 import { useCallback, useId, useRef, type CSSProperties, type DragEvent } from 'react';
 import { FIELD_CLASS } from '../blocks/ui';
-import { useExprInsert } from './ExprInsertContext';
+import { isExprFocusHeld, useExprInsert } from './ExprInsertContext';
 import { insertAtSelection, placeCaretAfter, readExprDragData, selectionRange } from '../lib/exprMime';
 
 interface CommonProps {
@@ -41,7 +41,9 @@ function useExprField<T extends HTMLInputElement | HTMLTextAreaElement>(props: C
     registerFocus({ id, insert });
     onFocusExtra?.();
   };
-  const onBlur = () => clearFocus(id);
+  const onBlur = () => {
+    if (!isExprFocusHeld()) clearFocus(id);
+  };
   const onDragOver = (e: DragEvent<T>) => {
     if (disabled) return;
     e.preventDefault();

@@ -20,6 +20,24 @@ const OUTSIDE: ExprInsertApi = {
   insertExpr: () => false,
 };
 
+// A press on a chip takes the focus from the field for a moment (a press that may start a drag cannot
+// be prevented); while it is held, the field's blur keeps its registration so the click still lands there.
+let held = false;
+export function holdExprFocus(): void {
+  if (held) return;
+  held = true;
+  const release = () => {
+    held = false;
+    window.removeEventListener('pointerup', release, true);
+    window.removeEventListener('dragend', release, true);
+  };
+  window.addEventListener('pointerup', release, true);
+  window.addEventListener('dragend', release, true);
+}
+export function isExprFocusHeld(): boolean {
+  return held;
+}
+
 const Ctx = createContext<ExprInsertApi>(OUTSIDE);
 
 export function ExprInsertProvider({ children }: { children: ReactNode }) {

@@ -1,12 +1,12 @@
 // Upstream step outputs as chips that insert {{ }} expressions into the focused field.
-import { useEffect, useMemo, useState, type MouseEvent } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { ChevronDown, ChevronRight, Database, GripVertical, Sparkles } from 'lucide-react';
 import { getBlock } from '../blocks/registry';
 import { previousBodyExpression } from '../lib/stepSchemas';
 import { buildStepDataModel, type ChipNode, type StepCard } from '../lib/stepDataModel';
 import { setExprDragData } from '../lib/exprMime';
 import type { WorkflowBlock, WorkflowEdge } from '../lib/workflowGraph';
-import { useExprInsert } from './ExprInsertContext';
+import { holdExprFocus, useExprInsert } from './ExprInsertContext';
 
 export interface StepDataPanelProps {
   blocks: WorkflowBlock[];
@@ -18,9 +18,9 @@ export interface StepDataPanelProps {
 
 function useInsertOrCopy(disabled: boolean) {
   const { insertExpr } = useExprInsert();
-  // mousedown so the field keeps its focus; the insert happens on click so a drag does not insert twice
+  // the press keeps the field registered; the insert happens on click, so a drag does not insert twice
   return {
-    onMouseDown: (e: MouseEvent) => e.preventDefault(),
+    onPointerDown: () => holdExprFocus(),
     insert: (expr: string) => {
       if (disabled) return;
       if (!insertExpr(expr)) navigator.clipboard?.writeText(expr).catch(() => {});
@@ -29,7 +29,7 @@ function useInsertOrCopy(disabled: boolean) {
 }
 
 function Chip({ node, disabled, dashed }: { node: ChipNode; disabled: boolean; dashed: boolean }) {
-  const { onMouseDown, insert } = useInsertOrCopy(disabled);
+  const { onPointerDown, insert } = useInsertOrCopy(disabled);
   const expr = node.expr!;
   return (
     <button
@@ -44,7 +44,7 @@ function Chip({ node, disabled, dashed }: { node: ChipNode; disabled: boolean; d
       data-expr={expr}
       disabled={disabled}
       draggable={!disabled}
-      onMouseDown={onMouseDown}
+      onPointerDown={onPointerDown}
       onClick={() => insert(expr)}
       onDragStart={(e) => setExprDragData(e, expr)}
     >
@@ -156,7 +156,7 @@ export function StepDataPanel({ blocks, edges = [], activeBlockId, disabled = fa
               className="flex items-center justify-center gap-1.5 rounded-lg bg-white/5 px-2 py-1.5 text-[11px] text-[#f2f2f4] ring-1 ring-white/8 hover:bg-white/10 disabled:opacity-50"
               title="{{ $json.text || $json.html || … }}"
               disabled={disabled || model.primaryId == null}
-              onMouseDown={body.onMouseDown}
+              onPointerDown={body.onPointerDown}
               onClick={() => body.insert(previousBodyExpression)}
             >
               <Sparkles size={12} className="text-[#ffd60a]" />

@@ -50,7 +50,10 @@ export interface EditorPage {
   close(): Promise<void>;
 }
 
-export async function openEditor(seed: Graph, opts: { viewport?: { width: number; height: number } } = {}): Promise<EditorPage> {
+export async function openEditor(
+  seed: Graph,
+  opts: { viewport?: { width: number; height: number }; hash?: string; waitFor?: string } = {},
+): Promise<EditorPage> {
   buildEditorHost();
   const browser = await launchChromium({ viewport: opts.viewport });
   const { context } = browser;
@@ -62,8 +65,8 @@ export async function openEditor(seed: Graph, opts: { viewport?: { width: number
   const page = context.pages()[0] ?? (await context.newPage());
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(server.url);
-  await page.waitForSelector(seed.blocks.length ? '.react-flow__node' : '#root > *', { timeout: 15_000 });
+  await page.goto(server.url + (opts.hash ?? ''));
+  await page.waitForSelector(opts.waitFor ?? (seed.blocks.length ? '.react-flow__node' : '#root > *'), { timeout: 15_000 });
   const ev = <T>(fn: string) => page.evaluate(`(${fn})(window.__editor)`) as Promise<T>;
   return {
     page,

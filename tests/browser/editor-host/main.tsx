@@ -3,6 +3,9 @@ import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import './host.css';
 import { WorkflowCanvas } from '../../../src/components/WorkflowCanvas';
+import { ExprInput, ExprTextarea } from '../../../src/components/ExprField';
+import { ExprInsertProvider } from '../../../src/components/ExprInsertContext';
+import { StepDataPanel } from '../../../src/components/StepDataPanel';
 import type { WorkflowBlock, WorkflowEdge } from '../../../src/lib/workflowGraph';
 
 interface Graph {
@@ -66,8 +69,26 @@ function Host() {
   );
 }
 
+// "#fields": two expression fields beside the step-data panel of the last seeded block.
+function FieldsHost() {
+  const [one, setOne] = useState('hello world');
+  const [two, setTwo] = useState('abc');
+  (window as unknown as { __fields: unknown }).__fields = { one, two };
+  const active = seed.blocks[seed.blocks.length - 1]?.id ?? null;
+  return (
+    <ExprInsertProvider>
+      <div style={{ display: 'flex', height: '100vh' }}>
+        <div style={{ flex: 1, padding: 16, display: 'flex', flexDirection: 'column', gap: 12 }}>
+          <ExprInput fieldId="one" value={one} onChange={setOne} />
+          <ExprTextarea fieldId="two" value={two} onChange={setTwo} />
+          <button type="button" id="elsewhere">elsewhere</button>
+        </div>
+        <StepDataPanel blocks={seed.blocks} edges={seed.edges} activeBlockId={active} />
+      </div>
+    </ExprInsertProvider>
+  );
+}
+
 createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <Host />
-  </StrictMode>,
+  <StrictMode>{location.hash === '#fields' ? <FieldsHost /> : <Host />}</StrictMode>,
 );
