@@ -174,7 +174,9 @@ TEST(Dispatcher, IconRequestsAnswerOnceFromTheWorkerPool) {
         ASSERT_TRUE(answers[i]->wait_answer());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(answers[i]->answers, 1);
-        if (i % 2) EXPECT_EQ(answers[i]->text, "invalid args `path` for command `get_app_icon`: invalid type: integer `7`, expected a string");
+        if (i % 2) {
+            EXPECT_EQ(answers[i]->text, "invalid args `path` for command `get_app_icon`: invalid type: integer `7`, expected a string");
+        }
     }
 }
 
