@@ -109,6 +109,10 @@ TEST(Dispatcher, ArgumentErrorsHaveTheExactTexts) {
          "invalid args `title` for command `show_notification`: invalid type: sequence, expected a string"},
         {"show_notification", R"({"title":true,"message":"m"})",
          "invalid args `title` for command `show_notification`: invalid type: boolean `true`, expected a string"},
+        {"execute_workflow_block", R"({"block":{"id":"b","type":"shell","title":"t"}})",
+         "invalid args `block` for command `execute_workflow_block`: missing field `value`"},
+        {"save_workflows", R"({"workflows":{}})",
+         "invalid args `workflows` for command `save_workflows`: invalid type: map, expected a sequence"},
         {"execute_workflow_block", "{}",
          "invalid args `block` for command `execute_workflow_block`: command execute_workflow_block missing required key block"},
     };
