@@ -38,8 +38,8 @@ public:
     // Removes every chord this process registered, with its handler.
     virtual Status unregister_all() = 0;
     // Fails with a display text when the chord is already held (by us or another program) or the key
-    // has no key code here. Returns after the outcome is known; callable from any thread, including the
-    // one that delivers events. Handlers run on the facility's own thread.
+    // has no key code here. Returns after the outcome is known; callable from any thread, handlers
+    // included. Handlers run on a thread of the facility, one at a time in event order.
     virtual Status register_shortcut(const Chord& chord, ShortcutHandler handler) = 0;
 };
 

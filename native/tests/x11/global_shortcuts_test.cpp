@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -194,7 +195,7 @@ TEST(X11Shortcuts, KeysWithoutAKeyCode) {
     }
 }
 
-TEST(X11Shortcuts, RegistersFromItsOwnThread) {
+TEST(X11Shortcuts, RegistersFromInsideAHandler) {
     auto facility = platform::make_x11_global_shortcuts();
     Seen seen;
     std::mutex m;
@@ -227,4 +228,28 @@ TEST(X11Shortcuts, RegistersFromItsOwnThread) {
     other.chord({XK_Control_L, XK_Shift_L}, XK_l);
     ASSERT_TRUE(seen.wait_for(2));
     EXPECT_EQ(seen.events, (std::vector<std::string>{"l pressed", "l released"}));
+}
+
+TEST(X11Shortcuts, ASlowHandlerDoesNotHoldUpRegistration) {
+    auto facility = platform::make_x11_global_shortcuts();
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(facility
+                    ->register_shortcut(kCtrlShiftK,
+                                        [&entered, released](const platform::ShortcutEvent& e) {
+                                            if (e.state != platform::ShortcutState::Pressed) return;
+                                            entered.set_value();
+                                            released.wait();  // like an application query that hangs
+                                        })
+                    .ok());
+    OtherClient other;
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    ASSERT_EQ(entered.get_future().wait_for(5s), std::future_status::ready);
+    auto second = std::async(std::launch::async, [&] {
+        return facility->register_shortcut({platform::kControl | platform::kShift, "KeyL"}, [](auto&) {}).ok();
+    });
+    const bool prompt = second.wait_for(2s) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(prompt);
+    EXPECT_TRUE(second.get());
 }

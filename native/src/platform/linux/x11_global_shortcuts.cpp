@@ -111,7 +111,9 @@ public:
             stopping_ = true;
         }
         wake();
+        deliveries_cv_.notify_all();
         if (thread_.joinable()) thread_.join();
+        if (handler_thread_.joinable()) handler_thread_.join();
         if (display_) XCloseDisplay(display_);
         if (wake_fds_[0] >= 0) close(wake_fds_[0]);
         if (wake_fds_[1] >= 0) close(wake_fds_[1]);
@@ -179,6 +181,7 @@ private:
         auto job = std::make_shared<Job>();
         {
             std::lock_guard<std::mutex> g(lock_);
+            if (stopping_) return err("the shortcut facility is shutting down");
             tasks_.push_back([job, &fn] {
                 Status s = fn();
                 std::lock_guard<std::mutex> jg(job->m);
@@ -252,6 +255,29 @@ private:
         return ok_status();
     }
 
+    // Handlers run on a thread of their own, so that a slow one (an application-scoped hotkey asks for the
+    // frontmost application) never holds up registration.
+    void deliver(std::shared_ptr<ShortcutHandler> handler, ShortcutState state) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!handler_thread_.joinable()) handler_thread_ = std::thread([this] { run_handlers(); });
+        deliveries_.emplace_back(std::move(handler), state);
+        deliveries_cv_.notify_one();
+    }
+
+    void run_handlers() {
+        for (;;) {
+            std::pair<std::shared_ptr<ShortcutHandler>, ShortcutState> next;
+            {
+                std::unique_lock<std::mutex> g(lock_);
+                deliveries_cv_.wait(g, [&] { return stopping_ || !deliveries_.empty(); });
+                if (stopping_) return;
+                next = std::move(deliveries_.front());
+                deliveries_.pop_front();
+            }
+            (*next.first)(ShortcutEvent{next.second});
+        }
+    }
+
     void dispatch(const XEvent& ev) {
         if (ev.type != KeyPress && ev.type != KeyRelease) return;
         KeyCode keycode = static_cast<KeyCode>(ev.xkey.keycode);
@@ -262,13 +288,13 @@ private:
                 if (g.keycode == keycode && g.mask == mask) handler = g.handler;
             if (!handler) return;
             held_[keycode] = handler;  // the release belongs to this chord whatever modifiers remain
-            (*handler)(ShortcutEvent{ShortcutState::Pressed});
+            deliver(handler, ShortcutState::Pressed);
         } else {
             auto it = held_.find(keycode);
             if (it == held_.end()) return;
             handler = it->second;
             held_.erase(it);
-            (*handler)(ShortcutEvent{ShortcutState::Released});
+            deliver(handler, ShortcutState::Released);
         }
     }
 
@@ -300,7 +326,7 @@ private:
         }
     }
 
-    std::mutex lock_;  // guards tasks_, stopping_ and the start-up
+    std::mutex lock_;  // guards tasks_, deliveries_, stopping_ and the start-up
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
     std::thread thread_;
@@ -308,6 +334,9 @@ private:
     Display* display_ = nullptr;
     int wake_fds_[2] = {-1, -1};
     unsigned numlock_mask_ = Mod2Mask;
+    std::thread handler_thread_;
+    std::condition_variable deliveries_cv_;
+    std::deque<std::pair<std::shared_ptr<ShortcutHandler>, ShortcutState>> deliveries_;
     // Facility thread only:
     std::vector<Grab> grabs_;
     std::map<KeyCode, std::shared_ptr<ShortcutHandler>> held_;
