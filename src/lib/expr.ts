@@ -59,9 +59,10 @@ export function parseStepOutput(text: string | null | undefined): unknown {
   return parsed.ok ? parsed.value : { value: trimmed };
 }
 
-// Own property even for keys such as "__proto__".
+// Own property even for the key "__proto__".
 function put(map: Record<string, StepEntry>, key: string, entry: StepEntry) {
-  Object.defineProperty(map, key, { value: entry, enumerable: true, writable: true, configurable: true });
+  if (key === '__proto__') Object.defineProperty(map, key, { value: entry, enumerable: true, writable: true, configurable: true });
+  else map[key] = entry;
 }
 
 export function buildStepContext(results: StepResult[]): StepContext {
@@ -96,9 +97,24 @@ function errorText(e: unknown): string {
   return String(e);
 }
 
+type Compiled = (steps: unknown, byTitle: unknown, prev: unknown, $json: unknown, $raw: unknown) => unknown;
+
+// Compiled expressions by text: a workflow runs the same few expressions again and again.
+const compiled = new Map<string, Compiled>();
+const COMPILED_MAX = 500;
+
+function compile(expr: string): Compiled {
+  let fn = compiled.get(expr);
+  if (!fn) {
+    fn = new Function('steps', 'byTitle', 'prev', '$json', '$raw', '"use strict"; return (' + expr + ');') as Compiled;
+    if (compiled.size >= COMPILED_MAX) compiled.clear();
+    compiled.set(expr, fn);
+  }
+  return fn;
+}
+
 function evaluate(expr: string, ctx: StepContext): unknown {
-  const fn = new Function('steps', 'byTitle', 'prev', '$json', '$raw', '"use strict"; return (' + expr + ');');
-  return fn(ctx.steps, ctx.byTitle, ctx.prev ?? null, ctx.$json, ctx.$raw);
+  return compile(expr)(ctx.steps, ctx.byTitle, ctx.prev ?? null, ctx.$json, ctx.$raw);
 }
 
 const TEMPLATE = /\{\{([\s\S]*?)\}\}/g;
