@@ -1,2 +1,50 @@
-// Entry point; the shell comes with the web-view layer.
-int main() { return 0; }
+// Entry point: the shell with its plug-ins, the setup hook and the dispatcher; the application context built on
+// a thread of its own; then the window's event loop until the process ends.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app/setup.h"
+#include "commands/mod.h"
+#include "config/app_config.h"
+#include "config/context_thread.h"
+#include "platform/shell.h"
+
+int main(int argc, char** argv) {
+    // A write to a closed pipe or socket must not end the application.
+    signal(SIGPIPE, SIG_IGN);
+
+    larkspur::platform::ShellBuilder builder;
+    builder.plugin("shell").plugin("global-shortcut").plugin("updater").plugin("process");
+    builder.setup([](larkspur::platform::App& app) { larkspur::setup_app(app); });
+    builder.invoke_handler([](larkspur::Call call) { return larkspur::handle_invoke(std::move(call)); });
+
+    larkspur::platform::ShellOptions options;
+    for (int i = 0; i < argc; ++i) {
+        options.argv.emplace_back(argv[i]);
+        if (i > 0 && std::string(argv[i]) == "--automation") options.automation = true;
+    }
+
+    larkspur::config::AssetStore store = larkspur::config::embedded_asset_store();
+    std::optional<larkspur::config::AppContext> context;
+    larkspur::config::run_on_thread_with_stack(larkspur::config::kContextThreadStack, [&] {
+        try {
+            context = larkspur::config::build_app_context(std::move(store));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the generated application context failed during creation: %s\n", e.what());
+            std::fflush(stderr);
+            std::exit(101);
+        }
+    });
+
+    try {
+        return builder.run(std::move(*context), std::move(options));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error while running the application: %s\n", e.what());
+        std::abort();
+    }
+}

@@ -1,0 +1,647 @@
+// The shell on Linux: GTK 3 window, WebKitGTK web view, the app's own scheme, the command bridge and events.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "commands/emit.h"
+#include "config/global_api.h"
+#include "json/json.h"
+#include "platform/linux/shell_open.h"
+#include "platform/linux/updater.h"
+#include "platform/shell.h"
+
+namespace larkspur::platform {
+
+namespace {
+
+using linux_shell::Updater;
+
+const char* const kNativeEvents[] = {"hotkey-fired",    "schedule-fired",    "capture-started",
+                                     "capture-cancelled", "coordinate-captured", "recording-started",
+                                     "recording-event", "recording-stopped"};
+
+bool valid_event_name(const std::string& n) {
+    if (n.empty()) return false;
+    for (unsigned char c : n)
+        if (!(std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
+    return true;
+}
+
+std::string app_page_prefix() { return std::string(config::APP_ORIGIN) + "/"; }
+
+bool is_own_page(const char* uri) {
+    if (!uri) return false;
+    std::string u = uri;
+    if (u.rfind(app_page_prefix(), 0) == 0) return true;
+#if LARKSPUR_DEV_URL
+    if (u.rfind("http://localhost:3000/", 0) == 0) return true;
+#endif
+    return false;
+}
+
+// Runs fn on the main thread; always queued, never inline.
+void post_to_main(std::function<void()> fn) {
+    auto* f = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        f, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// Runs fn on the main thread and waits for it (inline when already there).
+template <class T>
+T on_main_sync(std::function<T()> fn) {
+    if (g_main_context_is_owner(g_main_context_default())) return fn();
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(fn));
+    auto fut = task->get_future();
+    post_to_main([task] { (*task)(); });
+    return fut.get();
+}
+
+// Answers one script message. Any thread may answer; the reply itself is sent on the main thread.
+class ReplyResponder : public Responder {
+public:
+    ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* ctx)
+        : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+    ~ReplyResponder() override {
+        if (!done_.load()) send('e', "the command ended without an answer");
+    }
+    void resolve(std::string json_text) override { send('r', std::move(json_text)); }
+    void reject(std::string error_text) override { send('e', std::move(error_text)); }
+
+private:
+    struct Job {
+        WebKitScriptMessageReply* reply;
+        JSCContext* ctx;
+        std::string text;
+    };
+    void send(char kind, std::string text) {
+        if (done_.exchange(true)) return;
+        auto* job = new Job{reply_, ctx_, std::string(1, kind) + text};
+        g_main_context_invoke(
+            nullptr,
+            [](gpointer p) -> gboolean {
+                auto* j = static_cast<Job*>(p);
+                GBytes* b = g_bytes_new(j->text.data(), j->text.size());
+                JSCValue* v = jsc_value_new_string_from_bytes(j->ctx, b);
+                webkit_script_message_reply_return_value(j->reply, v);
+                g_object_unref(v);
+                g_bytes_unref(b);
+                webkit_script_message_reply_unref(j->reply);
+                g_object_unref(j->ctx);
+                delete j;
+                return G_SOURCE_REMOVE;
+            },
+            job);
+    }
+    WebKitScriptMessageReply* reply_;
+    JSCContext* ctx_;
+    std::atomic<bool> done_{false};
+};
+
+// The command thread: the dispatcher's commands, one at a time, in delivery order.
+class CommandThread {
+public:
+    void start(std::function<bool(Call)> handler) {
+        handler_ = std::move(handler);
+        thread_ = std::thread([this] { loop(); });
+        thread_.detach();
+    }
+    void push(Call c) {
+        {
+            std::lock_guard lock(mu_);
+            queue_.push_back(std::move(c));
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void loop() {
+        pthread_setname_np(pthread_self(), "commands");
+        for (;;) {
+            Call call;
+            {
+                std::unique_lock lock(mu_);
+                cv_.wait(lock, [this] { return !queue_.empty(); });
+                call = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            std::string name = call.name;
+            std::shared_ptr<Responder> responder = call.responder;
+            try {
+                if (!handler_ || !handler_(std::move(call))) responder->reject("Command " + name + " not found");
+            } catch (const std::exception& e) {
+                responder->reject(e.what());
+            } catch (...) {
+                responder->reject("the command failed");
+            }
+        }
+    }
+    std::function<bool(Call)> handler_;
+    std::thread thread_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<Call> queue_;
+};
+
+class GtkShell;
+
+class MainWindow : public Window {
+public:
+    MainWindow(GtkWindow* w, std::string label) : w_(w), label_(std::move(label)) {}
+    std::string label() const override { return label_; }
+    bool unminimize() override {
+        return on_main_sync<bool>([this] { gtk_window_deiconify(w_); return true; });
+    }
+    bool show() override {
+        return on_main_sync<bool>([this] { gtk_widget_show(GTK_WIDGET(w_)); return true; });
+    }
+    bool set_always_on_top(bool on) override {
+        return on_main_sync<bool>([this, on] { gtk_window_set_keep_above(w_, on); return true; });
+    }
+    bool set_focus() override {
+        return on_main_sync<bool>([this] { gtk_window_present(w_); return true; });
+    }
+    void activate_application() override {
+        on_main_sync<bool>([this] {
+            gtk_window_present_with_time(w_, GDK_CURRENT_TIME);
+            return true;
+        });
+    }
+
+private:
+    GtkWindow* w_;
+    std::string label_;
+};
+
+class GtkShell : public App {
+public:
+    GtkShell(config::AppContext ctx, ShellOptions opts, std::vector<std::string> plugins,
+             std::function<void(App&)> setup, std::function<bool(Call)> invoke)
+        : ctx_(std::move(ctx)),
+          opts_(std::move(opts)),
+          plugins_(plugins.begin(), plugins.end()),
+          setup_(std::move(setup)),
+          invoke_(std::move(invoke)),
+          updater_(ctx_.config.plugins.updater, ctx_.package.version) {}
+
+    int run();
+
+    // App
+    void deliver_event(const std::string& name, const std::string& payload_json) override {
+        post_to_main([this, name, payload_json] {
+            if (!view_ || !listeners_.count(name)) return;
+            call_page("window.__LARKSPUR_IPC__ && window.__LARKSPUR_IPC__.dispatch(name, payload)",
+                      {{"name", name}, {"payload", payload_json}});
+        });
+    }
+    Result<std::filesystem::path> app_data_dir() const override {
+        return config::app_data_dir(ctx_.config.identifier);
+    }
+    Window* window(std::string_view label) override {
+        return window_ && label == window_->label() ? window_.get() : nullptr;
+    }
+    void run_on_main(std::function<void()> fn) override { post_to_main(std::move(fn)); }
+
+private:
+    void build_window();
+    void call_page(const char* body, const std::vector<std::pair<std::string, std::string>>& args);
+    void run_callback(int64_t id, const json::Value& payload);
+    void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void plugin_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r);
+    void automation_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r);
+    void serve(WebKitURISchemeRequest* req);
+    gboolean decide_policy(WebKitPolicyDecision* d, WebKitPolicyDecisionType type);
+    void quit(int code) {
+        exit_code_ = code;
+        gtk_main_quit();
+    }
+
+    static gboolean ipc_cb(WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* r, gpointer self) {
+        static_cast<GtkShell*>(self)->on_message(v, r);
+        return TRUE;
+    }
+
+    config::AppContext ctx_;
+    ShellOptions opts_;
+    std::set<std::string> plugins_;
+    std::function<void(App&)> setup_;
+    std::function<bool(Call)> invoke_;
+    Updater updater_;
+    CommandThread commands_;
+
+    GtkWidget* gtk_window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    WebKitWebContext* web_ctx_ = nullptr;
+    std::unique_ptr<MainWindow> window_;
+    std::string served_policy_;
+    std::map<std::string, std::set<int64_t>> listeners_;  // main thread only
+    int exit_code_ = 0;
+    bool first_call_seen_ = false;
+    gint64 started_us_ = g_get_monotonic_time();
+};
+
+void GtkShell::call_page(const char* body, const std::vector<std::pair<std::string, std::string>>& args) {
+    GVariantBuilder b;
+    g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+    for (const auto& [k, v] : args) g_variant_builder_add(&b, "{sv}", k.c_str(), g_variant_new_string(v.c_str()));
+    webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_builder_end(&b), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
+}
+
+void GtkShell::run_callback(int64_t id, const json::Value& payload) {
+    std::string text = json::write_compact(payload);
+    post_to_main([this, id, text] {
+        if (!view_) return;
+        call_page("window.__LARKSPUR_IPC__ && window.__LARKSPUR_IPC__.runCallback(Number(id), payload)",
+                  {{"id", std::to_string(id)}, {"payload", text}});
+    });
+}
+
+void GtkShell::serve(WebKitURISchemeRequest* req) {
+    const char* uri = webkit_uri_scheme_request_get_uri(req);
+    const char* path = webkit_uri_scheme_request_get_path(req);
+    config::AssetResponse r;
+    if (uri && std::string(uri).rfind(app_page_prefix(), 0) == 0 && path) {
+        r = ctx_.assets.serve(path, served_policy_);
+    } else {
+        r.status = 404;
+        r.mime = "text/plain; charset=utf-8";
+        r.body = "not found";
+    }
+    auto* body = new std::string(std::move(r.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(resp, guint(r.status), r.status == 200 ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(resp, r.mime.c_str());
+    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(h, "Content-Type", r.mime.c_str());
+    if (r.csp) soup_message_headers_append(h, "Content-Security-Policy", r.csp->c_str());
+    webkit_uri_scheme_response_set_http_headers(resp, h);
+    webkit_uri_scheme_request_finish_with_response(req, resp);
+    g_object_unref(resp);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+gboolean GtkShell::decide_policy(WebKitPolicyDecision* d, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* nd = WEBKIT_NAVIGATION_POLICY_DECISION(d);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nd);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string uri = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    const bool own = is_own_page(uri.c_str()) || uri == "about:blank" || uri == "about:srcdoc";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) {
+        webkit_policy_decision_use(d);
+        return TRUE;
+    }
+    const auto nav = webkit_navigation_action_get_navigation_type(action);
+    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    // The driver opens its own test pages; a page's links never leave the app.
+    if (opts_.automation && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        nav == WEBKIT_NAVIGATION_TYPE_OTHER && !gesture) {
+        webkit_policy_decision_use(d);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(d);
+    if ((nav == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || gesture) && linux_shell::check_open_url(uri).ok() &&
+        plugins_.count("shell")) {
+        std::thread([uri] { (void)linux_shell::open_url(uri); }).detach();
+    }
+    return TRUE;
+}
+
+void GtkShell::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
+    if (opts_.automation && !first_call_seen_) {
+        first_call_seen_ = true;
+        std::fprintf(stderr, "automation: first bridge call after %.1f ms\n",
+                     double(g_get_monotonic_time() - started_us_) / 1000.0);
+        std::fflush(stderr);
+    }
+    if (!jsc_value_is_string(value)) {
+        responder->reject("malformed call: expected the call as JSON text");
+        return;
+    }
+    char* raw = jsc_value_to_string(value);
+    auto parsed = json::parse(raw ? raw : "");
+    g_free(raw);
+    if (auto* e = std::get_if<json::Error>(&parsed)) {
+        responder->reject("malformed call: " + e->message);
+        return;
+    }
+    json::Value& env = std::get<json::Value>(parsed);
+    const json::Value* cmd = env.find("cmd");
+    if (!cmd || !cmd->is_string()) {
+        responder->reject("malformed call: no command name");
+        return;
+    }
+    const std::string name = cmd->as_string();
+
+    // Only the application's own pages may call anything: the sender is the main frame (the bridge is
+    // injected there only, and no other origin is ever loaded into a frame), checked by the view's address.
+    if (!is_own_page(webkit_web_view_get_uri(view_))) {
+        responder->reject("Command " + name + " not allowed: only the application's own pages may call commands");
+        return;
+    }
+    const json::Value* bytes = env.find("bytes");
+    const bool bytes_payload = bytes && bytes->is_bool() && bytes->as_bool();
+    const json::Value* args = env.find("args");
+    json::Value args_value = args ? *args : json::Value::object();
+
+    if (name.rfind("plugin:", 0) == 0) {
+        if (opts_.automation && name.rfind("plugin:automation|", 0) == 0) {
+            automation_call(name, args_value, responder);
+            return;
+        }
+        if (auto ok = config::check_shell_command(ctx_.permissions, name, true, window_->label()); !ok) {
+            responder->reject(ok.error());
+            return;
+        }
+        try {
+            plugin_call(name, args_value, responder);
+        } catch (const std::exception& e) {
+            responder->reject(e.what());
+        }
+        return;
+    }
+    Call call;
+    call.name = name;
+    call.bytes_payload = bytes_payload;
+    if (!bytes_payload) call.args = std::move(args_value);
+    call.responder = responder;
+    call.app = this;
+    commands_.push(std::move(call));
+}
+
+void GtkShell::automation_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r) {
+    // Test-only: an event emitted from a thread of its own, as the background threads do.
+    if (key == "plugin:automation|emit_from_thread") {
+        const json::Value* event = args.find("event");
+        const json::Value* payload = args.find("payload");
+        std::string name = event && event->is_string() ? event->as_string() : "";
+        std::string text = payload ? json::write_compact(*payload) : "null";
+        std::thread([this, name, text, r] {
+            auto st = emit(*this, name, text);
+            if (st.ok()) r->resolve("null");
+            else r->reject(st.error());
+        }).detach();
+        return;
+    }
+    r->reject(key + ": not supported on this platform");
+}
+
+void GtkShell::plugin_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r) {
+    const std::string module = key.substr(7, key.find('|') - 7);
+    const std::string command = key.substr(key.find('|') + 1);
+    if ((module == "shell" || module == "updater" || module == "process" || module == "global-shortcut") &&
+        !plugins_.count(module)) {
+        r->reject("plugin " + module + " is not registered");
+        return;
+    }
+    auto str = [&](const char* k) -> std::optional<std::string> {
+        const json::Value* v = args.find(k);
+        if (v && v->is_string()) return v->as_string();
+        return std::nullopt;
+    };
+    auto integer = [&](const char* k) -> std::optional<int64_t> {
+        const json::Value* v = args.find(k);
+        if (v && v->type() == json::Type::Int) return v->as_int();
+        if (v && v->type() == json::Type::UInt && v->as_uint() <= uint64_t(INT64_MAX)) return int64_t(v->as_uint());
+        return std::nullopt;
+    };
+
+    if (key == "plugin:event|listen" || key == "plugin:event|unlisten") {
+        auto event = str("event");
+        auto id = integer(key == "plugin:event|listen" ? "handler" : "eventId");
+        if (!event || !valid_event_name(*event)) {
+            r->reject("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + event.value_or(""));
+            return;
+        }
+        if (!id) {
+            r->reject(key + ": missing listener id");
+            return;
+        }
+        if (key == "plugin:event|listen") {
+            listeners_[*event].insert(*id);
+            r->resolve(std::to_string(*id));
+        } else {
+            auto it = listeners_.find(*event);
+            if (it != listeners_.end()) {
+                it->second.erase(*id);
+                if (it->second.empty()) listeners_.erase(it);
+            }
+            r->resolve("null");
+        }
+        return;
+    }
+    if (key == "plugin:event|emit" || key == "plugin:event|emit_to") {
+        auto event = str("event").value_or("");
+        for (const char* native : kNativeEvents)
+            if (event == native) {
+                r->reject("event " + event + " is emitted by the application only");
+                return;
+            }
+        r->reject(key + ": not supported on this platform");
+        return;
+    }
+    if (key == "plugin:app|name") return r->resolve(json::quote(ctx_.package.name));
+    if (key == "plugin:app|version") return r->resolve(json::quote(ctx_.package.version.text()));
+    if (key == "plugin:shell|open") {
+        auto path = str("path");
+        if (!path) return r->reject("plugin:shell|open: missing the address to open");
+        if (auto ok = linux_shell::check_open_url(*path); !ok) return r->reject(ok.error());
+        std::thread([url = *path, r] {
+            auto st = linux_shell::open_url(url);
+            if (st.ok()) r->resolve("null");
+            else r->reject(st.error());
+        }).detach();
+        return;
+    }
+    if (key == "plugin:process|exit") {
+        int code = int(integer("code").value_or(0));
+        r->resolve("null");
+        post_to_main([this, code] { quit(code); });
+        return;
+    }
+    if (key == "plugin:process|restart") {
+        std::vector<char*> argv;
+        for (auto& a : opts_.argv) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        execv("/proc/self/exe", argv.data());
+        r->reject(std::string("unable to restart the application: ") + std::strerror(errno));
+        return;
+    }
+    if (key == "plugin:updater|check") {
+        linux_shell::Headers headers;
+        if (const json::Value* h = args.find("headers"); h && h->is_array())
+            for (const auto& pair : h->as_array())
+                if (pair.is_array() && pair.as_array().size() == 2 && pair.as_array()[0].is_string() &&
+                    pair.as_array()[1].is_string())
+                    headers.emplace_back(pair.as_array()[0].as_string(), pair.as_array()[1].as_string());
+        std::thread([this, headers, r] {
+            auto meta = updater_.check(headers);
+            if (meta) r->resolve(json::write_compact(*meta));
+            else r->reject(meta.error());
+        }).detach();
+        return;
+    }
+    if (key == "plugin:updater|download_and_install") {
+        auto rid = integer("rid");
+        auto channel = integer("onEvent");
+        if (!rid) return r->reject("plugin:updater|download_and_install: missing the update id");
+        std::thread([this, rid = *rid, channel, r] {
+            auto st = updater_.download_and_install(rid, [this, channel](const json::Value& ev) {
+                if (channel) run_callback(*channel, ev);
+            });
+            if (st.ok()) r->resolve("null");
+            else r->reject(st.error());
+        }).detach();
+        return;
+    }
+    r->reject(key + ": not supported on this platform");
+}
+
+void GtkShell::build_window() {
+    const config::MainWindowConfig& wc = ctx_.config.windows.front();
+
+    auto data = config::app_data_dir(ctx_.config.identifier);
+    auto cache = config::app_cache_dir(ctx_.config.identifier);
+    WebKitWebsiteDataManager* mgr = nullptr;
+    if (data && cache) {
+        std::string d = (*data / "webview").string(), c = (*cache / "webview").string();
+        mgr = webkit_website_data_manager_new("base-data-directory", d.c_str(), "base-cache-directory", c.c_str(),
+                                              nullptr);
+    } else {
+        mgr = webkit_website_data_manager_new_ephemeral();
+    }
+    web_ctx_ = webkit_web_context_new_with_website_data_manager(mgr);
+    g_object_unref(mgr);
+    webkit_web_context_register_uri_scheme(
+        web_ctx_, config::APP_SCHEME,
+        [](WebKitURISchemeRequest* req, gpointer self) { static_cast<GtkShell*>(self)->serve(req); }, this, nullptr);
+    WebKitSecurityManager* sec = webkit_web_context_get_security_manager(web_ctx_);
+    webkit_security_manager_register_uri_scheme_as_secure(sec, config::APP_SCHEME);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::APP_SCHEME);
+
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    g_signal_connect(ucm, "script-message-with-reply-received::larkspur", G_CALLBACK(ipc_cb), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, config::IPC_HANDLER_NAME, nullptr);
+    std::string own = app_page_prefix() + "*";
+    std::vector<const char*> allow = {own.c_str()};
+#if LARKSPUR_DEV_URL
+    allow.push_back("http://localhost:3000/*");
+#endif
+    allow.push_back(nullptr);
+    for (const auto& s : ctx_.injected_scripts) {
+        WebKitUserScript* us = webkit_user_script_new(s.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(),
+                                                      nullptr);
+        webkit_user_content_manager_add_script(ucm, us);
+        webkit_user_script_unref(us);
+    }
+
+    if (opts_.automation) {
+        webkit_web_context_set_automation_allowed(web_ctx_, TRUE);
+        g_signal_connect(web_ctx_, "automation-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                             WebKitApplicationInfo* info = webkit_application_info_new();
+                             webkit_application_info_set_name(info, "Larkspur Automation");
+                             webkit_application_info_set_version(info, 0, 1, 0);
+                             webkit_automation_session_set_application_info(session, info);
+                             webkit_application_info_unref(info);
+                             g_signal_connect(session, "create-web-view",
+                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
+                                                  return static_cast<GtkShell*>(s)->view_;
+                                              }),
+                                              self);
+                         }),
+                         this);
+    }
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_ctx_, "user-content-manager", ucm,
+                                         "is-controlled-by-automation", opts_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(ucm);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+    g_signal_connect(view_, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t,
+                                    gpointer self) -> gboolean { return static_cast<GtkShell*>(self)->decide_policy(d, t); }),
+                     this);
+    g_signal_connect(view_, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+                     nullptr);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer self) {
+                         // A new page starts with no listeners.
+                         if (ev == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(self)->listeners_.clear();
+                     }),
+                     this);
+
+    gtk_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(gtk_window_), wc.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(gtk_window_), wc.width, wc.height);
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(ctx_.default_window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               config::kIconSize, config::kIconSize, config::kIconSize * 4, nullptr,
+                                               nullptr);
+    gtk_window_set_icon(GTK_WINDOW(gtk_window_), icon);
+    g_object_unref(icon);
+    gtk_container_add(GTK_CONTAINER(gtk_window_), GTK_WIDGET(view_));
+    g_signal_connect(gtk_window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* s = static_cast<GtkShell*>(self);
+                         s->view_ = nullptr;
+                         gtk_main_quit();
+                     }),
+                     this);
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }),
+                     gtk_window_);
+    window_ = std::make_unique<MainWindow>(GTK_WINDOW(gtk_window_), wc.label);
+    gtk_widget_show_all(gtk_window_);
+}
+
+int GtkShell::run() {
+    served_policy_ = ctx_.config.csp;
+    gtk_init(nullptr, nullptr);
+    g_set_prgname("larkspur-automation");
+    build_window();
+    if (setup_) setup_(*this);
+    commands_.start(invoke_);
+#if LARKSPUR_DEV_URL
+    webkit_web_view_load_uri(view_, ctx_.config.dev_url.text().c_str());
+#else
+    webkit_web_view_load_uri(view_, (app_page_prefix() + ctx_.config.windows.front().url).c_str());
+#endif
+    gtk_main();
+    return exit_code_;
+}
+
+}  // namespace
+
+int ShellBuilder::run(config::AppContext context, ShellOptions options) {
+    // The shell lives until the process ends: background threads hold it.
+    auto* shell = new GtkShell(std::move(context), std::move(options), plugins_, setup_, invoke_);
+    return shell->run();
+}
+
+}  // namespace larkspur::platform

@@ -1,0 +1,44 @@
+#pragma once
+// The web-view shell: one window showing the embedded UI, the command bridge, events, the shell's plug-ins.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/mod.h"
+#include "config/app_config.h"
+#include "platform/app.h"
+
+namespace larkspur::platform {
+
+struct ShellOptions {
+    // Lets WebKitWebDriver drive the window; also enables the test-only emitter command.
+    bool automation = false;
+    std::vector<std::string> argv;  // for a relaunch
+};
+
+class ShellBuilder {
+public:
+    ShellBuilder& plugin(std::string name) {
+        plugins_.push_back(std::move(name));
+        return *this;
+    }
+    ShellBuilder& setup(std::function<void(App&)> hook) {
+        setup_ = std::move(hook);
+        return *this;
+    }
+    ShellBuilder& invoke_handler(std::function<bool(Call)> handler) {
+        invoke_ = std::move(handler);
+        return *this;
+    }
+    const std::vector<std::string>& plugins() const { return plugins_; }
+
+    // Builds the application on the calling (main) thread and runs its event loop; answers the loop's exit code.
+    int run(config::AppContext context, ShellOptions options);
+
+private:
+    std::vector<std::string> plugins_;
+    std::function<void(App&)> setup_;
+    std::function<bool(Call)> invoke_;
+};
+
+}  // namespace larkspur::platform

@@ -1,0 +1,308 @@
+// Starts the real application for a whole-app test and drives it through WebKitWebDriver.
+//
+// Use (the test runs under scripts/with-display.sh, which gives it an Xvfb and a D-Bus session):
+//
+//   import { launchApp, type LarkspurApp } from './lib/app';
+//   let app: LarkspurApp;
+//   beforeAll(async () => { app = await launchApp(); });      // options: env, fakes, files, home
+//   afterAll(async () => { await app?.stop(); });
+//
+//   await app.invoke('load_workflows');                        // answer, or throws InvokeRejected (.text)
+//   await app.invokeResult('nope');                            // {ok: true, value} | {ok: false, error}
+//   await app.listen('hotkey-fired');                          // records that event's payloads in the page
+//   await app.waitForEvent('hotkey-fired');                    // the next recorded payload
+//   app.fakeCalls();                                           // [program, ...args][] of the fakes on PATH
+//   await app.screenshot('/tmp/page.png');                     // the page (WebDriver)
+//   app.windowScreenshot('/tmp/window.png');                   // the X window, frame and all
+//   app.windowGeometry();                                      // {id, width, height} of "Larkspur Automation"
+//   app.session                                                // the WebDriver session for anything else
+//
+// Every app gets a fresh temporary HOME with XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and
+// XDG_RUNTIME_DIR inside it (app.dataDir is the application data directory), and a fakebin folder first
+// on PATH holding build/bin/fake_tool under the names in `fakes` (each call is logged to app.fakeLog).
+// stop() ends the session, then the app and the driver by pid, and removes the temporary folder; apps a
+// test forgot are ended when the test process exits.
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { Session, waitForDriver } from './webdriver';
+
+export const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
+export const APP_BINARY = path.join(ROOT, 'build/bin/larkspur-automation');
+export const FAKE_TOOL = path.join(ROOT, 'build/bin/fake_tool');
+export const APP_TITLE = 'Larkspur Automation';
+export const APP_IDENTIFIER = 'com.larkspur.automation';
+export const DEFAULT_FAKES = ['xdg-open', 'open', 'osascript', 'qlmanage', 'screencapture'];
+
+export interface LaunchOptions {
+  /** Extra environment for the app (FAKE_<NAME>_STDOUT and the like). */
+  env?: Record<string, string>;
+  /** Programs faked on PATH; default DEFAULT_FAKES. */
+  fakes?: string[];
+  /** Files to write before start, relative to HOME (e.g. '.local/share/com.larkspur.automation/workflows.json'). */
+  files?: Record<string, string>;
+  /** Reuse a HOME of an earlier app (it is then not removed by stop). */
+  home?: string;
+  /** Extra arguments after --automation. */
+  args?: string[];
+}
+
+export class InvokeRejected extends Error {
+  constructor(
+    readonly command: string,
+    readonly text: unknown,
+  ) {
+    super(`${command} rejected: ${String(text)}`);
+    this.name = 'InvokeRejected';
+  }
+}
+
+export type InvokeResult<T = unknown> = { ok: true; value: T } | { ok: false; error: unknown };
+
+export interface WindowGeometry {
+  id: string;
+  width: number;
+  height: number;
+}
+
+const live = new Set<LarkspurApp>();
+process.once('exit', () => {
+  for (const a of live) a.killNow();
+});
+
+export async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as net.AddressInfo).port;
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+function childrenOf(pid: number): number[] {
+  const out: number[] = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) out.push(Number(name));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return out;
+}
+
+function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export class LarkspurApp {
+  appPid = 0;
+  private cleaned = false;
+
+  constructor(
+    readonly session: Session,
+    readonly driver: ChildProcess,
+    readonly home: string,
+    readonly fakebin: string,
+    readonly fakeLog: string,
+    private readonly ownsHome: boolean,
+    readonly driverLog: string[],
+  ) {}
+
+  get dataDir(): string {
+    return path.join(this.home, '.local/share', APP_IDENTIFIER);
+  }
+
+  /** Calls a command through window.__LARKSPUR__.core.invoke and answers what the page got. */
+  async invokeResult<T = unknown>(cmd: string, args?: unknown): Promise<InvokeResult<T>> {
+    return this.session.executeAsync<InvokeResult<T>>(
+      `const done = arguments[arguments.length - 1];
+       const api = window.__LARKSPUR__;
+       if (!api) { done({ ok: false, error: 'no __LARKSPUR__ on this page' }); return; }
+       api.core.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: error }));`,
+      [cmd, args ?? {}],
+    );
+  }
+
+  async invoke<T = unknown>(cmd: string, args?: unknown): Promise<T> {
+    const r = await this.invokeResult<T>(cmd, args);
+    if (!r.ok) throw new InvokeRejected(cmd, r.error);
+    return r.value;
+  }
+
+  /** Starts recording the payloads of one event in the page. */
+  async listen(event: string): Promise<void> {
+    const r = await this.session.executeAsync<InvokeResult>(
+      `const done = arguments[arguments.length - 1];
+       const name = arguments[0];
+       window.__e2eEvents = window.__e2eEvents || {};
+       window.__e2eEvents[name] = window.__e2eEvents[name] || [];
+       window.__LARKSPUR__.event.listen(name, (e) => window.__e2eEvents[name].push(e.payload)).then(
+         () => done({ ok: true, value: null }), (error) => done({ ok: false, error }));`,
+      [event],
+    );
+    if (!r.ok) throw new InvokeRejected(`listen ${event}`, r.error);
+  }
+
+  /** Waits for the next payload recorded for an event that listen() started. */
+  async waitForEvent<T = unknown>(event: string, timeoutMs = 10_000): Promise<T> {
+    const end = Date.now() + timeoutMs;
+    while (Date.now() < end) {
+      const got = await this.session.execute<{ has: boolean; value: T }>(
+        `const q = (window.__e2eEvents || {})[arguments[0]] || [];
+         return q.length ? { has: true, value: q.shift() } : { has: false, value: null };`,
+        [event],
+      );
+      if (got.has) return got.value;
+      await new Promise((r) => setTimeout(r, 25));
+    }
+    throw new Error(`no ${event} event within ${timeoutMs} ms`);
+  }
+
+  /** The lines the fakes on PATH logged, each [program, ...args]. */
+  fakeCalls(): string[][] {
+    if (!fs.existsSync(this.fakeLog)) return [];
+    return fs
+      .readFileSync(this.fakeLog, 'utf8')
+      .split('\n')
+      .filter(Boolean)
+      .map((l) => l.split('\t').map((f) => f.replace(/\\(.)/g, (_, c) => (c === 't' ? '\t' : c === 'n' ? '\n' : c))));
+  }
+
+  async screenshot(file?: string): Promise<Buffer> {
+    const png = await this.session.screenshot();
+    if (file) fs.writeFileSync(file, png);
+    return png;
+  }
+
+  /** The visible top-level window titled "Larkspur Automation". */
+  windowGeometry(): WindowGeometry {
+    const out = execFileSync('xwininfo', ['-name', APP_TITLE], { encoding: 'utf8' });
+    const id = /Window id: (0x[0-9a-f]+)/.exec(out)?.[1] ?? '';
+    const width = Number(/Width: (\d+)/.exec(out)?.[1]);
+    const height = Number(/Height: (\d+)/.exec(out)?.[1]);
+    return { id, width, height };
+  }
+
+  /** The X window as PNG, through ImageMagick's import. */
+  windowScreenshot(file: string): void {
+    execFileSync('import', ['-window', this.windowGeometry().id, file]);
+  }
+
+  async stop(): Promise<void> {
+    if (this.cleaned) return;
+    try {
+      await this.session.delete(5_000);
+    } catch {
+      // the app may be gone already
+    }
+    const deadline = Date.now() + 3_000;
+    while (this.appPid && alive(this.appPid) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    this.killNow();
+  }
+
+  killNow(): void {
+    if (this.cleaned) return;
+    this.cleaned = true;
+    live.delete(this);
+    if (this.appPid && alive(this.appPid)) {
+      try {
+        process.kill(this.appPid, 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
+    }
+    if (this.driver.pid && alive(this.driver.pid)) {
+      try {
+        process.kill(this.driver.pid, 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
+    }
+    fs.rmSync(this.fakebin, { recursive: true, force: true });
+    if (this.ownsHome) fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+/** Makes a HOME with its XDG folders, for launchApp's `home` option or for a test's own use. */
+export function makeHome(): string {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'larkspur-e2e-'));
+  for (const d of ['.local/share', '.config', '.cache', 'run']) fs.mkdirSync(path.join(home, d), { recursive: true });
+  fs.chmodSync(path.join(home, 'run'), 0o700);
+  return home;
+}
+
+export async function launchApp(opts: LaunchOptions = {}): Promise<LarkspurApp> {
+  if (!fs.existsSync(APP_BINARY)) throw new Error(`${APP_BINARY} is missing: run make build`);
+  const home = opts.home ?? makeHome();
+  for (const [rel, content] of Object.entries(opts.files ?? {})) {
+    const p = path.join(home, rel);
+    fs.mkdirSync(path.dirname(p), { recursive: true });
+    fs.writeFileSync(p, content);
+  }
+  const fakebin = fs.mkdtempSync(path.join(os.tmpdir(), 'larkspur-fakebin-'));
+  for (const name of opts.fakes ?? DEFAULT_FAKES) fs.symlinkSync(FAKE_TOOL, path.join(fakebin, name));
+  const fakeLog = path.join(fakebin, 'calls.log');
+
+  const env: Record<string, string> = {
+    ...(process.env as Record<string, string>),
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_RUNTIME_DIR: path.join(home, 'run'),
+    PATH: `${fakebin}:${process.env.PATH ?? '/usr/bin:/bin'}`,
+    LARKSPUR_FAKE_LOG: fakeLog,
+    ...(opts.env ?? {}),
+  };
+  const port = await freePort();
+  const driverLog: string[] = [];
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  driver.stdout?.on('data', (d) => driverLog.push(String(d)));
+  driver.stderr?.on('data', (d) => driverLog.push(String(d)));
+  const base = `http://127.0.0.1:${port}`;
+  let session: Session | undefined;
+  try {
+    await waitForDriver(base);
+    session = await Session.create(base, {
+      'webkitgtk:browserOptions': { binary: APP_BINARY, args: ['--automation', ...(opts.args ?? [])] },
+    });
+  } catch (e) {
+    if (driver.pid) process.kill(driver.pid, 'SIGKILL');
+    throw new Error(`unable to start the app: ${String(e)}\n${driverLog.join('')}`);
+  }
+  const app = new LarkspurApp(session, driver, home, fakebin, fakeLog, !opts.home, driverLog);
+  live.add(app);
+  app.appPid = childrenOf(driver.pid ?? -1)[0] ?? 0;
+  await waitForBridge(app);
+  return app;
+}
+
+/** Waits until the app's page carries the bridge (the window opens index.html by itself). */
+export async function waitForBridge(app: LarkspurApp, timeoutMs = 10_000): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const ok = await app.session.execute<boolean>(
+      `return !!window.__LARKSPUR__ && document.readyState === 'complete';`,
+    );
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  throw new Error('the page never got window.__LARKSPUR__');
+}
