@@ -10,7 +10,7 @@ PACKAGES=(
   libx11-dev libxtst-dev libxi-dev
   libbrotli-dev libssl-dev libcurl4-openssl-dev libsecret-1-dev
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring
-  webkit2gtk-driver chromium minisign curl tzdata xdg-utils
+  webkit2gtk-driver chromium minisign curl tzdata xdg-utils fonts-nanum
   nodejs npm
 )
 

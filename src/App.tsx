@@ -1,7 +1,156 @@
+import { useCallback, useRef, useState } from 'react';
+import BlockLibrary from './components/BlockLibrary';
+import CaptureOverlay from './components/CaptureOverlay';
+import Header from './components/Header';
+import HelpModal from './components/HelpModal';
+import LogPane from './components/LogPane';
+import NewWorkflowModal from './components/NewWorkflowModal';
+import SettingsModal from './components/SettingsModal';
+import Sidebar from './components/Sidebar';
+import { useCapture } from './hooks/useCapture';
+import { useLogs } from './hooks/useLogs';
+import { useNativeEvents, type NativeEventHandlers, type WorkflowFiredPayload } from './hooks/useNativeEvents';
+import { useSystemEnv } from './hooks/useSystemEnv';
+import { useDocumentLanguage, useT } from './i18n';
+import { parseMouseClickParams, serializeMouseClickParams } from './lib/blockParams';
+import { safeInvoke } from './lib/shellBridge';
+import type { Workflow, WorkflowBlock } from './lib/workflowGraph';
+
 export default function App() {
+  useDocumentLanguage();
+  const t = useT();
+  const { logs, addLog } = useLogs();
+  const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
+  const [showNewModal, setShowNewModal] = useState(false);
+  const [showSettings, setShowSettings] = useState(false);
+  const [showHelp, setShowHelp] = useState(false);
+
+  const env = useSystemEnv({ addLog, setShowSettings });
+  const capture = useCapture({ addLog });
+
+  // ---- Workflow list and runner (useWorkflows / useWorkflowRunner) mount here. ----
+  const workflows: Workflow[] = [];
+  const active: Workflow | null = null as Workflow | null;
+  const activeId: string | null = null;
+  const isRunning = false;
+  const isRunningRef = useRef(false);
+  const setActiveId = (_id: string | null) => {};
+  const runWorkflow = async (_id?: string) => {};
+  const updateActive = (_patch: Partial<Workflow> | ((w: Workflow) => Workflow)) => {};
+  // ---------------------------------------------------------------------------------
+
+  // Handlers registered once read the latest list and run function through these.
+  const workflowsRef = useRef(workflows);
+  workflowsRef.current = workflows;
+  const runWorkflowRef = useRef(runWorkflow);
+  runWorkflowRef.current = runWorkflow;
+
+  const fired = (label: string) => (p: WorkflowFiredPayload) => {
+    const id = p?.workflowId ?? '';
+    const wf = workflowsRef.current.find((w) => w.id === id);
+    addLog(`${label}: ${p?.name || wf?.name || id}`, 'system');
+    if (!wf || wf.blocks.length === 0 || isRunningRef.current) return;
+    setActiveId(wf.id);
+    void runWorkflowRef.current(wf.id);
+  };
+
+  const handlers = useRef<NativeEventHandlers>(null as unknown as NativeEventHandlers);
+  handlers.current = {
+    'capture-started': () => {
+      capture.setIsCapturing(true);
+      addLog('좌표 캡처 시작', 'system');
+    },
+    'coordinate-captured': (p) => {
+      const blockId = capture.capturingBlockIdRef.current;
+      if (!blockId) return;
+      const x = Math.round(Number(p?.x) || 0);
+      const y = Math.round(Number(p?.y) || 0);
+      updateActive((w) => ({
+        ...w,
+        blocks: w.blocks.map((b: WorkflowBlock) =>
+          b.id === blockId ? { ...b, value: serializeMouseClickParams({ x, y, btn: parseMouseClickParams(b.value).btn }) } : b,
+        ),
+      }));
+      capture.setIsCapturing(false);
+      capture.setCapturingBlockId(null);
+      addLog(`좌표 캡처: ${x}, ${y}`, 'success');
+    },
+    'capture-cancelled': () => {
+      capture.setIsCapturing(false);
+      capture.setCapturingBlockId(null);
+    },
+    'schedule-fired': fired('스케줄 실행'),
+    'hotkey-fired': fired('단축키 실행'),
+  };
+  useNativeEvents(handlers);
+
+  const cancelCapture = useCallback(() => {
+    capture.setIsCapturing(false);
+    capture.setCapturingBlockId(null);
+    safeInvoke('cancel_capture').catch(() => {});
+  }, [capture]);
+
+  const hasBlocks = !!active && active.blocks.length > 0;
+
   return (
-    <div className="flex h-screen items-center justify-center bg-zinc-950 text-zinc-100">
-      <h1 className="text-2xl font-semibold">Larkspur Automation</h1>
+    <div className="flex h-screen w-screen overflow-hidden bg-[#121214] text-[#f2f2f4]">
+      <Sidebar
+        collapsed={sidebarCollapsed}
+        onToggle={() => setSidebarCollapsed((c) => !c)}
+        workflows={workflows}
+        activeId={activeId}
+        onSelect={(id) => setActiveId(id)}
+        onNew={() => setShowNewModal(true)}
+        onDelete={() => {}}
+        onToggleSchedule={() => {}}
+      />
+      <main className="flex min-w-0 flex-1 flex-col">
+        <Header
+          workflowName={active ? active.name : null}
+          onRename={(name) => updateActive({ name })}
+          isRunning={isRunning}
+          hasBlocks={hasBlocks}
+          onClear={() => {
+            updateActive({ blocks: [], edges: [] });
+            addLog('블록 비움', 'system');
+          }}
+          onRun={() => void runWorkflow()}
+          onStop={() => {}}
+          onHelp={() => setShowHelp(true)}
+          onSettings={() => setShowSettings(true)}
+          settingsAlert={!env.permissions.accessibility || !env.permissions.automation}
+        />
+        <div className="relative min-h-0 flex-1" data-testid="content">
+          {active ? null : (
+            <div className="flex h-full items-center justify-center bg-[radial-gradient(circle_at_50%_40%,rgba(100,210,255,0.05),transparent_60%)]">
+              <button
+                type="button"
+                onClick={() => setShowNewModal(true)}
+                className="rounded-xl bg-white/[0.05] px-5 py-3 text-[13px] font-medium text-white/80 ring-1 ring-white/[0.08] transition-colors hover:bg-white/[0.09] hover:text-white"
+              >
+                {t('app.createWorkflow')}
+              </button>
+            </div>
+          )}
+          {capture.isCapturing && <CaptureOverlay onCancel={cancelCapture} />}
+        </div>
+        <LogPane logs={logs} />
+      </main>
+      <BlockLibrary onAdd={() => {}} disabled={!active || isRunning} />
+
+      <NewWorkflowModal open={showNewModal} onClose={() => setShowNewModal(false)} onBlank={() => {}} onPreset={() => {}} />
+      <SettingsModal
+        open={showSettings}
+        onClose={() => setShowSettings(false)}
+        permissions={env.permissions}
+        requesting={env.requestingPermission}
+        shellReady={env.shellReady}
+        appIdentity={env.appIdentity}
+        needsRestartHint={env.needsRestartHint}
+        onRequest={(k) => void env.requestPermission(k)}
+        onRefresh={() => void env.checkRealPermissions()}
+      />
+      <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
     </div>
   );
 }

@@ -1,12 +1,15 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openApp, type OpenApp } from './lib/harness';
+import { closeSharedBrowser, openApp, type OpenApp } from './lib/harness';
 
 // The harness itself: the fake shell answers, records, delivers events and handles outside links,
 // and the page is served under the application's policy.
 describe('browser harness', () => {
   let app: OpenApp;
   beforeAll(async () => {
+    // A page without the app, so that only the test's own calls are recorded.
     app = await openApp({
+      path: '/no-app-here',
+      waitFor: 'body',
       commands: {
         echo: (args) => ({ got: args }),
         fails: { $error: 'plain failure text' },
@@ -14,7 +17,10 @@ describe('browser harness', () => {
       },
     });
   });
-  afterAll(() => app?.close());
+  afterAll(async () => {
+    await app?.close();
+    await closeSharedBrowser();
+  });
 
   it('answers, rejects with the plain text and records every call', async () => {
     const r = await app.page.evaluate(async () => {

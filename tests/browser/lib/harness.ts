@@ -22,6 +22,7 @@
  *   await app.bridge.listenerCount(app.page, 'hotkey-fired');                           // -> 1
  *   await app.screenshot('my-test');                 // build/screenshots/my-test.png
  *   await app.close();
+ *   // and once per file: afterAll(closeSharedBrowser)
  *
  * `openApp({ native: false })` opens the page in browser mode (no shell object at all).
  * A command without an entry rejects with "unknown command: <name>"; an entry may be a value, a
@@ -29,7 +30,9 @@
  * `bridge.set(cmd, answer)` changes an answer while the page runs. Like the real shell, clicks on
  * `target="_blank"` links to http(s), mailto or tel call "plugin:shell|open" {path} and do not navigate.
  *
- * Lower-level pieces: `startStaticServer`, `launchChromium`, `installFakeBridge`, `APP_CSP`, `servedCsp`.
+ * Pages share one Chromium per test file (`sharedBrowser`), each in its own context with its own storage.
+ * Lower-level pieces: `startStaticServer`, `launchChromium` (a persistent profile of its own),
+ * `installFakeBridge`, `APP_CSP`, `servedCsp`.
  */
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
@@ -37,7 +40,7 @@ import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
 export const REPO_ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../..');
 export const DIST_DIR = join(REPO_ROOT, 'dist');
@@ -141,6 +144,21 @@ export async function launchChromium(opts: { viewport?: { width: number; height:
       rmSync(userDataDir, { recursive: true, force: true });
     },
   };
+}
+
+let shared: Promise<Browser> | null = null;
+
+/** One Chromium per test file (Playwright gives it a fresh temporary profile); each openApp gets its
+ *  own context, so storage never leaks between tests. Close it in afterAll with closeSharedBrowser. */
+export function sharedBrowser(): Promise<Browser> {
+  shared ??= chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  return shared;
+}
+
+export async function closeSharedBrowser(): Promise<void> {
+  const b = shared;
+  shared = null;
+  if (b) await (await b).close().catch(() => {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,8 +333,11 @@ export const QUIET_CORE: CommandTable = {
 
 export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
   const native = opts.native ?? true;
-  const browser = await launchChromium({ viewport: opts.viewport });
-  const { context } = browser;
+  const context = await (await sharedBrowser()).newContext({
+    viewport: opts.viewport ?? { width: 1380, height: 880 },
+    deviceScaleFactor: 1,
+    locale: 'ko-KR',
+  });
   let bridge: FakeBridge;
   if (native) {
     bridge = await installFakeBridge(context, opts.commands ?? QUIET_CORE);
@@ -365,7 +386,7 @@ export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
       return file;
     },
     close: async () => {
-      await browser.close();
+      await context.close().catch(() => {});
       await server.close();
     },
   };
