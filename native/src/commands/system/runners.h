@@ -1,6 +1,7 @@
 #pragma once
 // Process runners and small helpers shared by every action.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,8 @@ std::optional<std::string> frontmost_app_name();
 std::string modifier_flags_text(uint64_t flags);
 bool probe_automation_permission(bool forced);
 std::string escape_string_literal(const std::string& text);
+
+// Replaces the wall clock behind now_ms (an empty function puts the real one back).
+void set_now_ms_for_tests(std::function<int64_t()> clock);
 
 }  // namespace larkspur

@@ -1,0 +1,76 @@
+#include "commands/automation/capture.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "commands/automation.h"
+#include "commands/automation/keycodes.h"
+#include "commands/emit.h"
+#include "json/json.h"
+#include "platform/input.h"
+#include "platform/permissions.h"
+#include "platform/sleeper.h"
+#include "state.h"
+
+namespace larkspur {
+namespace {
+void say(const std::string& line) {
+    std::string l = line + "\n";
+    std::fwrite(l.data(), 1, l.size(), stdout);
+    std::fflush(stdout);
+}
+}  // namespace
+
+namespace capture {
+
+void on_capture_click(platform::App& app, platform::EventTap& tap, const platform::TapEvent& event) {
+    using namespace platform;
+    if (event.type == kTapDisabledByTimeout || event.type == kTapDisabledByUserInput) {
+        tap.enable();
+        return;
+    }
+    if (event.type != kLeftMouseDown) return;
+    if (!COORDINATE_CAPTURE_ARMED.load()) return;
+    if (!(input()->key_down(kvk::C) && (event.flags & kFlagCommand))) return;
+    double x = event.location.x, y = event.location.y;
+    // One capture per arming, also when a cancel races this click.
+    if (!COORDINATE_CAPTURE_ARMED.exchange(false)) return;
+    (void)emit(app, "coordinate-captured", "{\"x\":" + json::format_float(x) + ",\"y\":" + json::format_float(y) + "}");
+    say(fmt::format("Global click captured coordinates: X={}, Y={}", x, y));
+}
+
+}  // namespace capture
+
+Result<std::string> start_capture(platform::App& app) {
+    COORDINATE_CAPTURE_ARMED = true;
+    (void)emit(app, "capture-started", "null");
+    say("Coordinate capture active via manual trigger");
+    return std::string("Coordinate capture mode started.");
+}
+
+Result<std::string> cancel_capture(platform::App& app) {
+    COORDINATE_CAPTURE_ARMED = false;
+    (void)emit(app, "capture-cancelled", "null");
+    say("Coordinate capture cancelled");
+    return std::string("Coordinate capture mode cancelled.");
+}
+
+void run_mouse_capture_monitor(platform::App& app) {
+    while (!platform::permissions().accessibility_trusted(false)) {
+        say("Waiting for Accessibility permission before starting mouse capture monitor... (Retrying in 5s)");
+        platform::sleep_ms(5000);
+    }
+    say("Accessibility permission confirmed. Starting mouse capture monitor...");
+    auto tap = platform::event_taps()->create_listen_tap(
+        platform::event_mask_bit(platform::kLeftMouseDown),
+        [&app](platform::EventTap& t, const platform::TapEvent& e) { capture::on_capture_click(app, t, e); });
+    if (!tap) {
+        say("Could not start mouse capture tap. Check Accessibility permission for event taps.");
+        return;
+    }
+    tap->run();
+    say("Mouse capture tap stopped; coordinate capture is unavailable until the next start.");
+}
+
+}  // namespace larkspur

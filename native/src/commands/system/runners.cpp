@@ -1,0 +1,131 @@
+#include "commands/system/runners.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "commands/automation/text_util.h"
+#include "platform/process.h"
+#include "state.h"
+
+namespace larkspur {
+namespace {
+
+// Internal queries must not hang their caller; user-requested runs have no limit.
+constexpr std::chrono::milliseconds kQueryTimeout{5000};
+
+std::mutex g_clock_mutex;
+std::function<int64_t()> g_clock;
+
+int64_t wall_ms() {
+    auto d = std::chrono::system_clock::now().time_since_epoch();
+    if (d.count() < 0) return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+Result<platform::ProcessOutput> osascript(const std::string& script, bool timed) {
+    platform::ProcessOptions options;
+    if (timed) options.timeout = kQueryTimeout;
+    return platform::run_process({"osascript", "-e", script}, options);
+}
+
+Result<std::string> answer(Result<platform::ProcessOutput> run, const char* start_failure, std::string success) {
+    if (!run) return err(start_failure + run.error());
+    if (!run->success()) return err(text_util::lossy_utf8(run->err));
+    return success;
+}
+
+}  // namespace
+
+void set_now_ms_for_tests(std::function<int64_t()> clock) {
+    std::lock_guard lock(g_clock_mutex);
+    g_clock = std::move(clock);
+}
+
+int64_t now_ms() {
+    {
+        std::lock_guard lock(g_clock_mutex);
+        if (g_clock) return g_clock();
+    }
+    return wall_ms();
+}
+
+Result<std::string> run_applescript(const std::string& script) {
+    std::string line = "Executing AppleScript: " + script + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    auto run = osascript(script, false);
+    if (run && run->success()) return text_util::lossy_utf8(run->out);
+    return answer(std::move(run), "Execution failed: ", "");
+}
+
+Result<std::string> run_shell_command(const std::string& command) {
+    auto run = platform::run_process({"sh", "-c", command});
+    if (run && run->success()) return text_util::lossy_utf8(run->out);
+    return answer(std::move(run), "Failed to execute command: ", "");
+}
+
+Result<std::string> display_notification(const std::string& title, const std::string& message) {
+    std::string script = "display notification \"" + escape_string_literal(message) + "\" with title \"" +
+                         escape_string_literal(title) + "\"";
+    return answer(osascript(script, false), "Failed to show notification: ", "Notification displayed.");
+}
+
+std::optional<std::string> frontmost_app_name() {
+    const int64_t now = now_ms();
+    if (now - FRONTMOST_APP_CACHED_AT_MS.load() <= 349) {
+        std::lock_guard lock(FRONTMOST_APP_CACHE.mutex);
+        if (FRONTMOST_APP_CACHE.value) return FRONTMOST_APP_CACHE.value;
+    }
+    auto run = osascript("tell application \"System Events\" to get name of first application process whose frontmost is true",
+                         true);
+    if (!run || !run->success()) return std::nullopt;
+    std::string name = text_util::trim(text_util::lossy_utf8(run->out));
+    if (name.empty()) return std::nullopt;
+    FRONTMOST_APP_CACHED_AT_MS = now;
+    std::lock_guard lock(FRONTMOST_APP_CACHE.mutex);
+    FRONTMOST_APP_CACHE.value = name;
+    return name;
+}
+
+std::string modifier_flags_text(uint64_t flags) {
+    static const std::pair<uint64_t, const char*> names[] = {
+        {0x100000, "Command"}, {0x80000, "Option"}, {0x40000, "Control"}, {0x20000, "Shift"}};
+    std::string out;
+    for (const auto& [mask, name] : names)
+        if (flags & mask) out += (out.empty() ? "" : "+") + std::string(name);
+    return out.empty() ? "(none)" : out;
+}
+
+bool probe_automation_permission(bool forced) {
+    if (AUTOMATION_PERMISSION_GRANTED.load()) return true;
+    const int64_t now = now_ms();
+    const int64_t last = AUTOMATION_PROBED_AT_MS.load();
+    if (!forced && last >= 1 && now - last < 15000) return false;
+    AUTOMATION_PROBED_AT_MS = now;
+    auto run = osascript("tell application \"System Events\" to get name", true);
+    if (!run) return false;
+    // A probe that hung tells nothing either way.
+    if (run->timed_out) return false;
+    if (run->success()) {
+        AUTOMATION_PERMISSION_GRANTED = true;
+        return true;
+    }
+    std::string text = text_util::lower(text_util::lossy_utf8(run->err));
+    for (const char* marker : {"-1743", "not authorized", "not authorised", "not allowed to send", "osstatus -1743"})
+        if (text.find(marker) != std::string::npos) return false;
+    AUTOMATION_PERMISSION_GRANTED = true;
+    return true;
+}
+
+std::string escape_string_literal(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '"') out += "\\\"";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace larkspur

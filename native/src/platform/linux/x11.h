@@ -1,0 +1,22 @@
+#pragma once
+// The X11 backend of the input seam: XTest for posting, XRecord for taps.
+#include <cstdint>
+#include <memory>
+
+#include "platform/event_tap.h"
+#include "platform/input.h"
+
+namespace larkspur::platform::linux_x11 {
+
+std::shared_ptr<Input> make_input();
+std::shared_ptr<EventTaps> make_event_taps();
+
+// Apple virtual key <-> X keysym (0 = none).
+unsigned long vk_to_keysym(uint16_t vk);
+std::optional<uint16_t> keysym_to_vk(unsigned long keysym);
+// The Quartz flag of a modifier keysym, else 0.
+uint64_t modifier_flag_of_keysym(unsigned long keysym);
+// Quartz flags of an X modifier state (Control, Mod1, Shift, Mod4).
+uint64_t flags_of_x_state(unsigned state);
+
+}  // namespace larkspur::platform::linux_x11

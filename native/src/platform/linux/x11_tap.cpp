@@ -1,0 +1,207 @@
+// Listen-only taps through XRecord: one connection to control the context, one that carries its data.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
+#include <poll.h>
+#undef Status  // Xlib's macro; ours is a type
+
+#include <chrono>
+
+#include "platform/linux/x11.h"
+
+namespace larkspur::platform::linux_x11 {
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+class X11Tap : public EventTap {
+public:
+    X11Tap(Display* ctl, Display* data, uint64_t mask, TapCallback cb)
+        : ctl_(ctl), data_(data), mask_(mask), cb_(std::move(cb)) {}
+
+    ~X11Tap() override {
+        if (ctx_) {
+            XRecordDisableContext(ctl_, ctx_);
+            XRecordFreeContext(ctl_, ctx_);
+            XSync(ctl_, False);
+        }
+        XCloseDisplay(data_);
+        XCloseDisplay(ctl_);
+    }
+
+    bool start() {
+        int first = 0, last = 0;
+        auto want = [&](int lo, int hi) {
+            if (!first || lo < first) first = lo;
+            if (hi > last) last = hi;
+        };
+        const uint64_t keys = event_mask_bit(kKeyDown) | event_mask_bit(kKeyUp) | event_mask_bit(kFlagsChanged);
+        const uint64_t buttons = event_mask_bit(kLeftMouseDown) | event_mask_bit(kLeftMouseUp) |
+                                 event_mask_bit(kRightMouseDown) | event_mask_bit(kRightMouseUp) |
+                                 event_mask_bit(kOtherMouseDown) | event_mask_bit(kOtherMouseUp) |
+                                 event_mask_bit(kScrollWheel);
+        const uint64_t motion =
+            event_mask_bit(kMouseMoved) | event_mask_bit(kLeftMouseDragged) | event_mask_bit(kRightMouseDragged);
+        if (mask_ & keys) want(KeyPress, KeyRelease);
+        if (mask_ & buttons) want(ButtonPress, ButtonRelease);
+        if (mask_ & motion) want(MotionNotify, MotionNotify);
+        if (!first) return false;
+        XRecordRange* range = XRecordAllocRange();
+        if (!range) return false;
+        range->device_events.first = static_cast<unsigned char>(first);
+        range->device_events.last = static_cast<unsigned char>(last);
+        XRecordClientSpec clients = XRecordAllClients;
+        ctx_ = XRecordCreateContext(ctl_, 0, &clients, 1, &range, 1);
+        XFree(range);
+        if (!ctx_) return false;
+        XSync(ctl_, False);
+        if (!enable_now()) return false;
+        // Listening starts when the server answers with its start-of-data reply.
+        auto deadline = clock::now() + std::chrono::seconds(2);
+        while (!started_ && clock::now() < deadline)
+            if (!pump(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()))) return false;
+        return started_;
+    }
+
+    void run_for(std::chrono::milliseconds duration) override {
+        auto deadline = clock::now() + duration;
+        while (true) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+            if (left.count() <= 0) break;
+            if (!pump(left)) break;
+        }
+    }
+
+    void run() override {
+        while (pump(std::chrono::milliseconds(1000))) {
+        }
+    }
+
+    void enable() override { reenable_ = true; }
+
+private:
+    bool enable_now() {
+        started_ = false;
+        if (!XRecordEnableContextAsync(data_, ctx_, &X11Tap::on_data, reinterpret_cast<XPointer>(this)))
+            return false;
+        XFlush(data_);
+        return true;
+    }
+
+    // Waits up to `wait` for data and hands it out; false when the data connection is gone.
+    bool pump(std::chrono::milliseconds wait) {
+        XRecordProcessReplies(data_);
+        if (reenable_) {
+            reenable_ = false;
+            if (!enable_now()) return false;
+        }
+        pollfd p{ConnectionNumber(data_), POLLIN, 0};
+        int r = ::poll(&p, 1, static_cast<int>(wait.count()));
+        if (r < 0) return errno == EINTR;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+        if (r > 0) XRecordProcessReplies(data_);
+        if (reenable_) {
+            reenable_ = false;
+            if (!enable_now()) return false;
+        }
+        return true;
+    }
+
+    static void on_data(XPointer self, XRecordInterceptData* d) {
+        auto* tap = reinterpret_cast<X11Tap*>(self);
+        switch (d->category) {
+            case XRecordStartOfData:
+                tap->started_ = true;
+                break;
+            case XRecordFromServer:
+                if (d->data && d->data_len * 4 >= sizeof(xEvent)) tap->deliver(*reinterpret_cast<const xEvent*>(d->data));
+                break;
+            case XRecordEndOfData: {
+                // The context was switched off under us.
+                TapEvent e;
+                e.type = kTapDisabledByUserInput;
+                tap->cb_(*tap, e);
+                break;
+            }
+            default:
+                break;
+        }
+        XRecordFreeData(d);
+    }
+
+    void deliver(const xEvent& x) {
+        TapEvent e;
+        int type = x.u.u.type & 0x7f;
+        unsigned detail = x.u.u.detail;
+        unsigned state = x.u.keyButtonPointer.state;
+        e.location = {double(int16_t(x.u.keyButtonPointer.rootX)), double(int16_t(x.u.keyButtonPointer.rootY))};
+        e.flags = flags_of_x_state(state);
+        switch (type) {
+            case KeyPress:
+            case KeyRelease: {
+                KeySym ks = XkbKeycodeToKeysym(ctl_, KeyCode(detail), 0, 0);
+                auto vk = keysym_to_vk(ks);
+                e.vk = vk ? *vk : 0xFF;
+                // Flags are the state after the event: the modifier itself counts once pressed.
+                if (uint64_t f = modifier_flag_of_keysym(ks)) {
+                    e.type = kFlagsChanged;
+                    e.flags = type == KeyPress ? (e.flags | f) : (e.flags & ~f);
+                } else {
+                    e.type = type == KeyPress ? kKeyDown : kKeyUp;
+                }
+                break;
+            }
+            case ButtonPress:
+            case ButtonRelease: {
+                bool press = type == ButtonPress;
+                if (detail == 1) e.type = press ? kLeftMouseDown : kLeftMouseUp, e.button = 0;
+                else if (detail == 3) e.type = press ? kRightMouseDown : kRightMouseUp, e.button = 1;
+                else if (detail == 2) e.type = press ? kOtherMouseDown : kOtherMouseUp, e.button = 2;
+                else if (press) e.type = kScrollWheel;
+                else return;
+                e.click_state = 1;
+                break;
+            }
+            case MotionNotify:
+                e.type = (state & Button1Mask) ? kLeftMouseDragged
+                         : (state & Button3Mask) ? kRightMouseDragged
+                                                 : kMouseMoved;
+                break;
+            default:
+                return;
+        }
+        if (mask_ & event_mask_bit(e.type)) cb_(*this, e);
+    }
+
+    Display* ctl_;
+    Display* data_;
+    uint64_t mask_;
+    TapCallback cb_;
+    XRecordContext ctx_ = 0;
+    bool started_ = false;
+    bool reenable_ = false;
+};
+
+class X11Taps : public EventTaps {
+public:
+    std::unique_ptr<EventTap> create_listen_tap(uint64_t mask, TapCallback callback) override {
+        Display* ctl = XOpenDisplay(nullptr);
+        if (!ctl) return nullptr;
+        int maj = 0, min = 0;
+        Display* data = XRecordQueryVersion(ctl, &maj, &min) ? XOpenDisplay(nullptr) : nullptr;
+        if (!data) {
+            XCloseDisplay(ctl);
+            return nullptr;
+        }
+        auto tap = std::make_unique<X11Tap>(ctl, data, mask, std::move(callback));
+        if (!tap->start()) return nullptr;
+        return tap;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<EventTaps> make_event_taps() { return std::make_shared<X11Taps>(); }
+
+}  // namespace larkspur::platform::linux_x11
