@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/os_error.h"
+
 extern char** environ;
 
 namespace larkspur::platform {
@@ -50,16 +52,10 @@ void wait_child(pid_t pid, ProcessOutput& result) {
 
 }  // namespace
 
-std::string os_error_text(int errnum) {
-    char buf[256];
-    const char* text = strerror_r(errnum, buf, sizeof buf);  // the GNU form answers the text
-    return std::string(text) + " (os error " + std::to_string(errnum) + ")";
-}
-
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
-    if (argv.empty()) return err(os_error_text(EINVAL));
+    if (argv.empty()) return err(text::os_error_text(EINVAL));
     Pipe out, errp;
-    if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(errp.fd, O_CLOEXEC) != 0) return err(os_error_text(errno));
+    if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(errp.fd, O_CLOEXEC) != 0) return err(text::os_error_text(errno));
 
     SpawnSetup s;
     posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -80,7 +76,7 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const Pr
 
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, args[0], &s.actions, &s.attr, args.data(), environ);
-    if (rc != 0) return err(os_error_text(rc));
+    if (rc != 0) return err(text::os_error_text(rc));
     out.close_end(1);
     errp.close_end(1);
 

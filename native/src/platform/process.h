@@ -26,11 +26,9 @@ struct ProcessOptions {
     std::optional<std::chrono::milliseconds> timeout;
 };
 
-// A start failure (program missing, not executable, no resources) is the error, as os_error_text of its
-// errno; every other outcome, including a failing child, is a ProcessOutput.
+// A start failure (program missing, not executable, no resources) is the error, as text::os_error_text
+// of its errno ("No such file or directory (os error 2)"); every other outcome, including a failing
+// child, is a ProcessOutput.
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
-
-// "No such file or directory (os error 2)": the system's text of an errno and its number.
-std::string os_error_text(int errnum);
 
 }  // namespace larkspur::platform

@@ -5,7 +5,6 @@
 
 #include "platform/process.h"
 
-using larkspur::platform::os_error_text;
 using larkspur::platform::ProcessOutput;
 using larkspur::platform::run_process;
 
@@ -43,7 +42,6 @@ TEST(Process, StartFailureIsTheErrnoText) {
     auto r = run_process({"larkspur-no-such-program-xyz"});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
-    EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
 }
 
 TEST(Process, ChildGetsNullStdinNoStrayDescriptorsAndDefaultSignals) {
