@@ -19,9 +19,10 @@ std::string chord_text(const Chord& chord) {
 
 namespace {
 std::mutex slot_lock;
+// Never destroyed: at exit a handler may still be waiting on a child process, and joining it would hang.
 std::unique_ptr<GlobalShortcuts>& slot() {
-    static std::unique_ptr<GlobalShortcuts> facility;
-    return facility;
+    static auto* facility = new std::unique_ptr<GlobalShortcuts>();
+    return *facility;
 }
 }  // namespace
 
