@@ -11,10 +11,13 @@ import { useCapture } from './hooks/useCapture';
 import { useLogs } from './hooks/useLogs';
 import { useNativeEvents, type NativeEventHandlers, type WorkflowFiredPayload } from './hooks/useNativeEvents';
 import { useSystemEnv } from './hooks/useSystemEnv';
+import { useWorkflowRunner } from './hooks/useWorkflowRunner';
+import { useWorkflows } from './hooks/useWorkflows';
+import WorkflowCanvas from './components/WorkflowCanvas';
 import { useDocumentLanguage, useT } from './i18n';
 import { parseMouseClickParams, serializeMouseClickParams } from './lib/blockParams';
 import { safeInvoke } from './lib/shellBridge';
-import type { Workflow, WorkflowBlock } from './lib/workflowGraph';
+import type { WorkflowBlock } from './lib/workflowGraph';
 
 export default function App() {
   useDocumentLanguage();
@@ -28,16 +31,20 @@ export default function App() {
   const env = useSystemEnv({ addLog, setShowSettings });
   const capture = useCapture({ addLog });
 
-  // ---- Workflow list and runner (useWorkflows / useWorkflowRunner) mount here. ----
-  const workflows: Workflow[] = [];
-  const active: Workflow | null = null as Workflow | null;
-  const activeId: string | null = null;
-  const isRunning = false;
-  const isRunningRef = useRef(false);
-  const setActiveId = (_id: string | null) => {};
-  const runWorkflow = async (_id?: string) => {};
-  const updateActive = (_patch: Partial<Workflow> | ((w: Workflow) => Workflow)) => {};
-  // ---------------------------------------------------------------------------------
+  const wf = useWorkflows({ addLog, setShowNewModal });
+  const { workflows, active, activeId, setActiveId, updateActive } = wf;
+  const runner = useWorkflowRunner({
+    active,
+    activeId,
+    workflows,
+    permissions: env.permissions,
+    setShowSettings,
+    updateActive,
+    patchWorkflow: wf.patchWorkflow,
+    checkRealPermissions: env.checkRealPermissions,
+    addLog,
+  });
+  const { isRunning, isRunningRef, runWorkflow } = runner;
 
   // Handlers registered once read the latest list and run function through these.
   const workflowsRef = useRef(workflows);
@@ -90,6 +97,13 @@ export default function App() {
     safeInvoke('cancel_capture').catch(() => {});
   }, [capture]);
 
+  const { setInstalledApps } = env;
+  const storeIcon = useCallback(
+    (path: string, iconDataUrl: string) =>
+      setInstalledApps((apps) => apps.map((a) => (a.path === path ? { ...a, iconDataUrl } : a))),
+    [setInstalledApps],
+  );
+
   const hasBlocks = !!active && active.blocks.length > 0;
 
   return (
@@ -101,8 +115,8 @@ export default function App() {
         activeId={activeId}
         onSelect={(id) => setActiveId(id)}
         onNew={() => setShowNewModal(true)}
-        onDelete={() => {}}
-        onToggleSchedule={() => {}}
+        onDelete={(id) => wf.handleDelete(id)}
+        onToggleSchedule={(id, enabled) => wf.toggleWorkflowSchedule(id, enabled)}
       />
       <main className="flex min-w-0 flex-1 flex-col">
         <Header
@@ -115,13 +129,28 @@ export default function App() {
             addLog('블록 비움', 'system');
           }}
           onRun={() => void runWorkflow()}
-          onStop={() => {}}
+          onStop={() => runner.stopWorkflow()}
           onHelp={() => setShowHelp(true)}
           onSettings={() => setShowSettings(true)}
           settingsAlert={!env.permissions.accessibility || !env.permissions.automation}
         />
+        {/* The schedule and hotkey strip and the recording panel mount here when their panels land. */}
         <div className="relative min-h-0 flex-1" data-testid="content">
-          {active ? null : (
+          {active ? (
+            <WorkflowCanvas
+              key={active.id}
+              blocks={active.blocks ?? []}
+              edges={active.edges ?? []}
+              installedApps={env.installedApps}
+              activeRunningId={runner.activeRunningBlockId}
+              testingBlockId={runner.testingBlockId}
+              isRunning={isRunning}
+              onChange={({ blocks, edges }) => updateActive({ blocks, edges })}
+              onAppsUpdate={storeIcon}
+              onStartCapture={capture.startCaptureMode}
+              onTestBlock={(id) => void runner.testBlock(id)}
+            />
+          ) : (
             <div className="flex h-full items-center justify-center bg-[radial-gradient(circle_at_50%_40%,rgba(100,210,255,0.05),transparent_60%)]">
               <button
                 type="button"
@@ -136,9 +165,14 @@ export default function App() {
         </div>
         <LogPane logs={logs} />
       </main>
-      <BlockLibrary onAdd={() => {}} disabled={!active || isRunning} />
+      <BlockLibrary onAdd={(type) => wf.addBlock(type)} disabled={!active || isRunning || runner.testingBlockId !== null} />
 
-      <NewWorkflowModal open={showNewModal} onClose={() => setShowNewModal(false)} onBlank={() => {}} onPreset={() => {}} />
+      <NewWorkflowModal
+        open={showNewModal}
+        onClose={() => setShowNewModal(false)}
+        onBlank={() => wf.handleNewBlank()}
+        onPreset={(preset) => wf.handleNewPreset(preset)}
+      />
       <SettingsModal
         open={showSettings}
         onClose={() => setShowSettings(false)}
@@ -151,6 +185,7 @@ export default function App() {
         onRefresh={() => void env.checkRealPermissions()}
       />
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
+      {/* The favourite chooser and the update toast mount here when they land. */}
     </div>
   );
 }

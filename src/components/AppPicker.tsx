@@ -10,6 +10,8 @@ export interface PickerApp {
   path: string;
   category: string;
   iconDataUrl?: string | null;
+  /** The same icon under the block editors' field name. */
+  icon?: string | null;
 }
 
 export interface AppPickerProps {
@@ -32,7 +34,7 @@ export function AppAvatar({ name, icon, size }: { name: string; icon?: string | 
   );
 }
 
-const normal = (a: PickerApp) => ({ ...a, iconDataUrl: a.iconDataUrl ?? null });
+const normal = (a: PickerApp) => ({ name: a.name, path: a.path, category: a.category, iconDataUrl: a.iconDataUrl ?? a.icon ?? null });
 
 export default function AppPicker({ value, apps, disabled, onChange, onAppsUpdate }: AppPickerProps) {
   const [open, setOpen] = useState(false);

@@ -170,10 +170,11 @@ export function createSystemEnv(deps: SystemEnvDeps) {
     return applyStatus(seq, await deps.invoke('get_permissions_status'));
   }
 
-  async function refresh(): Promise<void> {
+  /** One refresh; answers the permission state it leaves. */
+  async function refresh(): Promise<Permissions> {
     if (!deps.isNative()) {
       if (state.shellReady) set({ shellReady: false });
-      return;
+      return state.permissions;
     }
     if (!state.shellReady) set({ shellReady: true });
     try {
@@ -186,6 +187,7 @@ export function createSystemEnv(deps: SystemEnvDeps) {
     } catch (err) {
       console.error('permission refresh failed:', err);
     }
+    return state.permissions;
   }
 
   async function requestPermission(kind: PermissionKind): Promise<void> {
