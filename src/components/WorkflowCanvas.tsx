@@ -257,6 +257,8 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           className="workflow-canvas"
           proOptions={PRO_OPTIONS}
           colorMode="dark"
+          /* arrow-key moves of a focused node would change positions outside a drag and never be saved */
+          disableKeyboardA11y
         >
           <Background variant={BackgroundVariant.Dots} gap={18} size={1} color="#3a3a3c" />
           <Controls className="workflow-canvas-controls" />

@@ -312,6 +312,12 @@ describe('graph editor', () => {
       'false',
     ]);
     expect(await page.locator('.react-flow__edge[data-id="e2"] .react-flow__edge-text').textContent()).toBe('false');
+    // arrow keys on a focused node do not move it (such a move would never be saved)
+    const transform = () => node(page, 'a').evaluate((e) => (e as HTMLElement).style.transform);
+    const before = await transform();
+    await node(page, 'a').click();
+    await page.keyboard.press('ArrowRight');
+    expect(await transform()).toBe(before);
     await ed.screenshot('editor-run-state');
   });
 });
