@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include <fmt/format.h>
@@ -43,13 +44,20 @@ int create_dir_all(const fs::path& p) {
 }
 
 // The whole file, or the errno that stopped the read.
-int read_file(const fs::path& p, std::string& out) {
+int read_file(const fs::path& p, std::string& out, struct stat& st) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return e;
+    }
     out.clear();
-    char buf[65536];
+    size_t have = 0;
+    out.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) + 1 : 65536);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             int e = errno;
@@ -57,17 +65,52 @@ int read_file(const fs::path& p, std::string& out) {
             return e;
         }
         if (n == 0) break;
-        out.append(buf, size_t(n));
+        have += size_t(n);
     }
+    out.resize(have);
     ::close(fd);
     return 0;
 }
 
+// The last store known to load (written by us or loaded whole), so a save need not read it again.
+struct Signature {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+    bool operator==(const Signature& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+std::mutex known_good_mu;
+Signature known_good;
+
+Signature signature_of(const struct stat& st) { return Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+void remember_good(const fs::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return;
+    std::lock_guard<std::mutex> lock(known_good_mu);
+    known_good = signature_of(st);
+}
+
+bool known_to_load(const struct stat& st) {
+    std::lock_guard<std::mutex> lock(known_good_mu);
+    return known_good == signature_of(st);
+}
+
 Result<std::vector<SavedWorkflow>> read_store(const fs::path& path) {
     std::string text;
-    if (int e = read_file(path, text)) return err(text::os_error_text(e));
+    struct stat st;
+    if (int e = read_file(path, text, st)) return err(text::os_error_text(e));
     if (!text::is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
-    return parse_workflow_list(text);
+    auto list = parse_workflow_list(text);
+    if (list.ok()) {
+        std::lock_guard<std::mutex> lock(known_good_mu);
+        known_good = signature_of(st);
+    }
+    return list;
 }
 
 // Writes beside the file, flushes it to disk, then renames it over the file, so that a reader never
@@ -108,7 +151,7 @@ int replace_file(const fs::path& path, const std::string& bytes) {
 // A store that exists but does not load is renamed aside before a save replaces it.
 Status keep_unreadable_aside(const fs::path& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ok_status();
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || known_to_load(st)) return ok_status();
     auto loaded = read_store(path);
     if (loaded.ok()) return ok_status();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -147,12 +190,18 @@ Result<JsonText> load_workflows_command(platform::App& app) {
     return JsonText{write_workflow_list_compact(*list)};
 }
 
+Status store_workflows(const fs::path& path, const std::vector<SavedWorkflow>& workflows) {
+    std::string text = write_workflow_list_pretty(workflows);
+    if (Status kept = keep_unreadable_aside(path); !kept.ok()) return kept;
+    if (int e = replace_file(path, text)) return err(text::os_error_text(e));
+    remember_good(path);
+    return ok_status();
+}
+
 Status save_workflows(platform::App& app, const std::vector<SavedWorkflow>& workflows) {
     auto path = workflows_json_path(app);
     if (!path.ok()) return err(path.error());
-    std::string text = write_workflow_list_pretty(workflows);
-    if (Status kept = keep_unreadable_aside(*path); !kept.ok()) return kept;
-    if (int e = replace_file(*path, text)) return err(text::os_error_text(e));
+    if (Status stored = store_workflows(*path, workflows); !stored.ok()) return stored;
     Status synced = sync_global_shortcuts(app);
     if (!synced.ok()) diag::out("Failed to resync global shortcuts after save: " + synced.error());
     return ok_status();

@@ -72,27 +72,35 @@ Fail read_string_list(const Value& v, std::vector<std::string>& out) {
     return read_list(v, out, [](const Value& item, std::string& s) { return read_string(item, s); });
 }
 
-Fail read_record(const Value& v, std::string_view expecting, Source source, const std::vector<Field>& fields) {
+Fail read_record(const Value& v, std::string_view expecting, Source source, std::initializer_list<Field> fields) {
+    const Field* field = fields.begin();
     if (v.is_object()) {
-        std::vector<bool> seen(fields.size(), false);
+        bool small[32] = {};  // records have a handful of fields
+        std::vector<bool> large;
+        if (fields.size() > 32) large.assign(fields.size(), false);
+        auto seen = [&](size_t i) -> bool { return fields.size() > 32 ? bool(large[i]) : small[i]; };
+        auto mark = [&](size_t i) {
+            if (fields.size() > 32) large[i] = true;
+            else small[i] = true;
+        };
         for (const auto& m : v.as_object()) {
             size_t idx = 0;
-            while (idx < fields.size() && fields[idx].name != m.first) ++idx;
+            while (idx < fields.size() && field[idx].name != m.first) ++idx;
             if (idx == fields.size()) continue;  // not ours: skipped
-            if (seen[idx]) return duplicate_field(fields[idx].name, m.key_end);
-            seen[idx] = true;
-            if (Fail f = fields[idx].read(m.second)) return f;
+            if (seen(idx)) return duplicate_field(field[idx].name, m.key_end);
+            mark(idx);
+            if (Fail f = field[idx].read(m.second)) return f;
         }
         for (size_t i = 0; i < fields.size(); ++i)
-            if (!seen[i] && fields[i].kind == Field::Required) return missing_field(fields[i].name, v);
+            if (!seen(i) && field[i].kind == Field::Required) return missing_field(field[i].name, v);
         return std::nullopt;
     }
     if (v.is_array()) {
         const auto& items = v.as_array();
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i < items.size()) {
-                if (Fail f = fields[i].read(items[i])) return f;
-            } else if (fields[i].kind != Field::Defaulted) {
+                if (Fail f = field[i].read(items[i])) return f;
+            } else if (field[i].kind != Field::Defaulted) {
                 return invalid_length(items.size(), fmt::format("{} with {} elements", expecting, fields.size()),
                                       v.end);
             }

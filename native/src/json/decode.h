@@ -71,6 +71,11 @@ Fail read_nullable(const Value& v, std::optional<T>& out, F&& inner) {
     return std::nullopt;
 }
 
+// Reads a text whose top-level value must be an array ("a sequence"), handing each element to `element`
+// as soon as it is read. Syntax faults and element failures come in reading order; nothing but white space
+// may follow the array.
+Fail read_list_text(std::string_view text, const std::function<Fail(const Value&)>& element);
+
 struct Field {
     enum Kind {
         Required,   // must be present in both forms
@@ -86,6 +91,6 @@ struct Field {
 // once, missing fields reported in field order) or its array form (values in field order; a short array
 // fails with "invalid length {given}, expected {expecting} with {N} elements"). Anything else is
 // "invalid type: {}, expected {expecting}".
-Fail read_record(const Value& v, std::string_view expecting, Source source, const std::vector<Field>& fields);
+Fail read_record(const Value& v, std::string_view expecting, Source source, std::initializer_list<Field> fields);
 
 }  // namespace larkspur::json

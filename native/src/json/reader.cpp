@@ -3,10 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 #include <limits>
 
 #include <fmt/format.h>
 
+#include "json/decode.h"
 #include "json/json.h"
 #include "text/utf8.h"
 
@@ -41,6 +44,45 @@ public:
         skip_ws();
         if (i_ < n_) throw peek_fault("trailing characters");
         return v;
+    }
+
+    // A top-level array whose elements are handed over one by one as they are read, so that only one
+    // element's document is held at a time and the first fault in reading order is the one reported.
+    Fail list_document(const std::function<Fail(const Value&)>& element) {
+        skip_ws();
+        if (i_ >= n_) throw peek_fault("EOF while parsing a value");
+        if (p_[i_] == '{') {
+            Value map = Value::object();
+            map.begin = at(i_);
+            return invalid_type(map, "a sequence");
+        }
+        if (p_[i_] != '[') return invalid_type(value(), "a sequence");
+        ++depth_;
+        ++i_;
+        bool first = true;
+        for (;;) {
+            skip_ws();
+            if (i_ >= n_) throw peek_fault("EOF while parsing a list");
+            char c = p_[i_];
+            if (c == ']') break;
+            if (c == ',' && !first) {
+                ++i_;
+                skip_ws();
+                if (i_ >= n_) throw peek_fault("EOF while parsing a value");
+                if (p_[i_] == ']') throw peek_fault("trailing comma");
+            } else if (first) {
+                first = false;
+            } else {
+                throw peek_fault("expected `,` or `]`");
+            }
+            Value v = value();
+            if (Fail f = element(v)) return f;
+        }
+        ++i_;
+        --depth_;
+        skip_ws();
+        if (i_ < n_) throw peek_fault("trailing characters");
+        return std::nullopt;
     }
 
 private:
@@ -137,8 +179,13 @@ private:
         }
     }
 
+    // Elements and members gather on one stack per kind and move into a container of the exact size
+    // once it closes, so that containers never grow element by element.
+    std::vector<Value> items_;
+    std::vector<Member> members_;
+
     Value array() {
-        Array items;
+        size_t base = items_.size();
         bool first = true;
         for (;;) {
             skip_ws();
@@ -155,14 +202,17 @@ private:
             } else {
                 throw peek_fault("expected `,` or `]`");
             }
-            items.push_back(value());
+            Value v = value();
+            items_.push_back(std::move(v));
         }
         ++i_;  // ']'
+        Array items(std::make_move_iterator(items_.begin() + std::ptrdiff_t(base)), std::make_move_iterator(items_.end()));
+        items_.resize(base);
         return Value(std::move(items));
     }
 
     Value object() {
-        Object members;
+        size_t base = members_.size();
         bool first = true;
         for (;;) {
             skip_ws();
@@ -189,10 +239,13 @@ private:
             if (p_[i_] != ':') throw peek_fault("expected `:`");
             ++i_;
             Value v = value();
-            members.emplace_back(std::move(key), std::move(v));
-            members.back().key_end = key_end;
+            members_.emplace_back(std::move(key), std::move(v));
+            members_.back().key_end = key_end;
         }
         ++i_;  // '}'
+        Object members(std::make_move_iterator(members_.begin() + std::ptrdiff_t(base)),
+                       std::make_move_iterator(members_.end()));
+        members_.resize(base);
         return Value(std::move(members));
     }
 
@@ -200,10 +253,12 @@ private:
     std::string string() {
         std::string out;
         size_t start = i_;
+        unsigned char high = 0;  // any byte of 0x80 and above, which calls for the UTF-8 check
         for (;;) {
             while (i_ < n_) {
                 unsigned char c = p_[i_];
                 if (c == '"' || c == '\\' || c < 0x20) break;
+                high |= c;
                 ++i_;
             }
             if (i_ >= n_) throw fault("EOF while parsing a string");
@@ -211,7 +266,7 @@ private:
             if (c == '"') {
                 out.append(p_ + start, i_ - start);
                 ++i_;
-                if (!text::is_valid_utf8(out)) throw fault("invalid unicode code point");
+                if ((high & 0x80) && !text::is_valid_utf8(out)) throw fault("invalid unicode code point");
                 return out;
             }
             if (c == '\\') {
@@ -373,6 +428,14 @@ private:
 };
 
 }  // namespace
+
+Fail read_list_text(std::string_view text, const std::function<Fail(const Value&)>& element) {
+    try {
+        return Parser(text).list_document(element);
+    } catch (Fault& f) {
+        return std::move(f.error);
+    }
+}
 
 std::variant<Value, Error> parse(std::string_view text) {
     try {

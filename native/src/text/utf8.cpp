@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace larkspur::text {
 
 namespace {
@@ -42,6 +45,14 @@ size_t sequence_at(std::string_view s, size_t i, size_t& bad) {
 bool is_valid_utf8(std::string_view bytes) {
     size_t i = 0, bad = 0;
     while (i < bytes.size()) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            uint64_t chunk;
+            std::memcpy(&chunk, bytes.data() + i, 8);
+            if (chunk & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= bytes.size()) break;
         size_t n = sequence_at(bytes, i, bad);
         if (n == 0) return false;
         i += n;

@@ -181,10 +181,14 @@ Result<AutomationBlock> decode_automation_block(const Value& v) {
 }
 
 Result<std::vector<SavedWorkflow>> parse_workflow_list(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (auto* e = std::get_if<json::Error>(&parsed)) return err(e->with_position());
     std::vector<SavedWorkflow> list;
-    if (Fail f = decode_list(std::get<Value>(parsed), list, Source::Text)) return err(f->with_position());
+    Fail f = json::read_list_text(text, [&](const Value& item) {
+        SavedWorkflow w;
+        if (Fail g = decode(item, w, Source::Text)) return g;
+        list.push_back(std::move(w));
+        return Fail{};
+    });
+    if (f) return err(f->with_position());
     return list;
 }
 

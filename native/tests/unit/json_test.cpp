@@ -229,6 +229,19 @@ TEST(JsonWriter, CompactAndPretty) {
               "  ]\n"
               "}");
     EXPECT_EQ(write_pretty(Value::array()), "[]");
+
+    // Values copy deeply; pushing or setting on null makes an array or an object.
+    Value copy = v;
+    copy.as_object()[0].second.as_string() = "changed";
+    EXPECT_EQ(v.find("s")->as_string(), "x");
+    Value built;
+    built.push(1).push("two");
+    EXPECT_EQ(write_compact(built), R"([1,"two"])");
+    Value keyed;
+    keyed.set("a", built);
+    EXPECT_EQ(write_compact(keyed), R"({"a":[1,"two"]})");
+    EXPECT_EQ(Value(5).as_string(), "");
+    EXPECT_TRUE(Value("s").as_array().empty());
 }
 
 TEST(JsonDescribe, ValueDescriptions) {

@@ -245,6 +245,12 @@ TEST(WorkflowStore, ReadingFailuresInFileAndArgument) {
     } cases[] = {
         {"{}", "invalid type: map, expected a sequence at line 1 column 1", "invalid type: map, expected a sequence"},
         {"[] x", "trailing characters at line 1 column 4", ""},
+        // Faults are reported in reading order: a bad workflow before a later syntax fault.
+        {"[{}] x", "missing field `id` at line 1 column 3", ""},
+        {"[{\"id\":5}, oops", "invalid type: integer `5`, expected a string at line 1 column 8", ""},
+        {"{ not json", "invalid type: map, expected a sequence at line 1 column 1", ""},
+        {" \"x\"", "invalid type: string \"x\", expected a sequence at line 1 column 4",
+         "invalid type: string \"x\", expected a sequence"},
         {"", "EOF while parsing a value at line 1 column 0", ""},
         {"[{" + w + ",\"id\":\"again\"}]", "duplicate field `id` at line 1 column 52", "duplicate field `id`"},
         {R"([{"id":"w","name":"n","updatedAt":1}])", "missing field `blocks` at line 1 column 36",
