@@ -1,5 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
+import { closeSharedBrowser } from './lib/harness';
 import { block, openEditor, type EditorPage, type Graph } from './editorHost';
 
 // The graph editor in Chromium: real pointer, keyboard, clipboard and drag and drop.
@@ -9,6 +10,7 @@ afterEach(async () => {
   await ed?.close();
   ed = undefined;
 });
+afterAll(closeSharedBrowser);
 
 async function center(l: Locator): Promise<{ x: number; y: number }> {
   const b = await l.boundingBox();

@@ -3,7 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { installFakeBridge, launchChromium, QUIET_CORE, REPO_ROOT, SCREENSHOT_DIR, servedCsp, startStaticServer, type FakeBridge } from './lib/harness';
+import { installFakeBridge, QUIET_CORE, sharedBrowser, REPO_ROOT, SCREENSHOT_DIR, servedCsp, startStaticServer, type FakeBridge } from './lib/harness';
 
 export const HOST_DIR = join(REPO_ROOT, 'build', 'editor-host');
 
@@ -55,8 +55,7 @@ export async function openEditor(
   opts: { viewport?: { width: number; height: number }; hash?: string; waitFor?: string } = {},
 ): Promise<EditorPage> {
   buildEditorHost();
-  const browser = await launchChromium({ viewport: opts.viewport });
-  const { context } = browser;
+  const context = await (await sharedBrowser()).newContext({ viewport: opts.viewport ?? { width: 1380, height: 880 }, deviceScaleFactor: 1, locale: 'ko-KR' });
   const bridge = await installFakeBridge(context, QUIET_CORE);
   const seedScript = `window.__EDITOR_SEED__ = ${JSON.stringify(seed)};`;
   await context.addInitScript({ content: seedScript });
@@ -83,7 +82,7 @@ export async function openEditor(
       return file;
     },
     close: async () => {
-      await browser.close();
+      await context.close().catch(() => {});
       await server.close();
       if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
     },
