@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 
 #include "commands/automation.h"
 #include "commands/automation/keycodes.h"
@@ -11,15 +10,12 @@
 #include "platform/input.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
+#include "support/diag.h"
 #include "state.h"
 
 namespace larkspur {
 namespace {
-void say(const std::string& line) {
-    std::string l = line + "\n";
-    std::fwrite(l.data(), 1, l.size(), stdout);
-    std::fflush(stdout);
-}
+void say(const std::string& line) { diag::out(line); }
 }  // namespace
 
 namespace capture {

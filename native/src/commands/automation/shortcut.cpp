@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "commands/system/runners.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
+#include "support/diag.h"
 
 namespace larkspur {
 namespace shortcut {
@@ -24,11 +24,7 @@ const std::string kRule = [] {
     return s;
 }();
 
-void say(const std::string& line) {
-    std::string l = line + "\n";
-    std::fwrite(l.data(), 1, l.size(), stdout);
-    std::fflush(stdout);
-}
+void say(const std::string& line) { diag::out(line); }
 
 std::string debug_quote(const std::string& s) {
     std::string o = "\"";

@@ -1,12 +1,12 @@
 #include "commands/system/runners.h"
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 
 #include "commands/automation/text_util.h"
 #include "platform/process.h"
 #include "state.h"
+#include "support/diag.h"
 
 namespace larkspur {
 namespace {
@@ -51,9 +51,7 @@ int64_t now_ms() {
 }
 
 Result<std::string> run_applescript(const std::string& script) {
-    std::string line = "Executing AppleScript: " + script + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    diag::out("Executing AppleScript: " + script);
     auto run = osascript(script, false);
     if (run && run->success()) return text_util::lossy_utf8(run->out);
     return answer(std::move(run), "Execution failed: ", "");

@@ -21,6 +21,7 @@ public:
         : ctl_(ctl), data_(data), mask_(mask), cb_(std::move(cb)) {}
 
     ~X11Tap() override {
+        closing_ = true;  // replies read while closing are not delivered
         if (ctx_) {
             XRecordDisableContext(ctl_, ctx_);
             XRecordFreeContext(ctl_, ctx_);
@@ -110,6 +111,10 @@ private:
 
     static void on_data(XPointer self, XRecordInterceptData* d) {
         auto* tap = reinterpret_cast<X11Tap*>(self);
+        if (tap->closing_) {
+            XRecordFreeData(d);
+            return;
+        }
         switch (d->category) {
             case XRecordStartOfData:
                 tap->started_ = true;
@@ -181,6 +186,7 @@ private:
     XRecordContext ctx_ = 0;
     bool started_ = false;
     bool reenable_ = false;
+    bool closing_ = false;
 };
 
 class X11Taps : public EventTaps {
