@@ -51,10 +51,14 @@ public:
     }
     Value& operator=(Value&& o) noexcept {
         if (this != &o) {
+            Value tmp;  // o may live inside this value
+            tmp.move_from(std::move(o));
+            tmp.begin = o.begin;
+            tmp.end = o.end;
             destroy();
-            begin = o.begin;
-            end = o.end;
-            move_from(std::move(o));
+            begin = tmp.begin;
+            end = tmp.end;
+            move_from(std::move(tmp));
         }
         return *this;
     }

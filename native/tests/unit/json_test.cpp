@@ -240,6 +240,9 @@ TEST(JsonWriter, CompactAndPretty) {
     Value keyed;
     keyed.set("a", built);
     EXPECT_EQ(write_compact(keyed), R"({"a":[1,"two"]})");
+    Value nested = parsed(R"([{"k":[1,2]}])");
+    nested = std::move(nested.as_array()[0]);  // a value replaced by one of its own parts
+    EXPECT_EQ(write_compact(nested), R"({"k":[1,2]})");
     EXPECT_EQ(Value(5).as_string(), "");
     EXPECT_TRUE(Value("s").as_array().empty());
 }
