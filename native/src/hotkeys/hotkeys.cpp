@@ -207,6 +207,10 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
 }
 
 Status sync_global_shortcuts(platform::App& app) {
+    // Start-up and a save may synchronise at once: each load-clear-register runs whole, so the last
+    // file read is the one registered.
+    static std::mutex sync_lock;
+    std::lock_guard<std::mutex> serial(sync_lock);
     return sync_shortcuts_with(load_workflows(app), platform::global_shortcuts(), app);
 }
 
