@@ -12,6 +12,7 @@
 #include "commands/web.h"
 #include "hotkeys.h"
 #include "scheduler.h"
+#include "support/diag.h"
 
 namespace larkspur {
 
@@ -36,8 +37,7 @@ void setup_app(platform::App& app, Spawner& spawner) {
 
     Status synced = sync_global_shortcuts(app);
     if (!synced.ok()) {
-        std::printf("Failed to sync global shortcuts: %s\n", synced.error().c_str());
-        std::fflush(stdout);
+        diag::out("Failed to sync global shortcuts: " + synced.error());
     }
 
     spawner.spawn("local-http-bridge", [] { run_local_http_bridge(); });

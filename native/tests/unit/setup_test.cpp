@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "app/spawner.h"
+#include "fake_app.h"
+#include "support/diag.h"
+#include <fstream>
 
 using namespace larkspur;
 
@@ -34,4 +37,17 @@ TEST(Setup, StartsTheThreadsInOrder) {
     setup_app(app, spawner);
     EXPECT_EQ(spawner.names, (std::vector<std::string>{"capture-monitor", "local-http-bridge", "scheduler"}));
     std::filesystem::remove_all(app.dir);
+}
+
+TEST(Setup, AnUnreadableStoreIsReportedAndStartUpGoesOn) {
+    fakes::FakeApp app;
+    std::filesystem::create_directories(app.data_dir());
+    std::ofstream(app.data_dir() / "workflows.json") << "[\n  {\"id\": 1}\n]";
+    RecordingSpawner spawner;
+    diag::Capture capture;
+    setup_app(app, spawner);
+    EXPECT_EQ(spawner.names, (std::vector<std::string>{"capture-monitor", "local-http-bridge", "scheduler"}));
+    auto lines = capture.out();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Failed to sync global shortcuts: load_workflows: invalid type: integer `1`, expected a string at line 2 column ", 0), 0u) << lines[0];
 }
