@@ -1,15 +1,66 @@
-import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
-import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
+import {
+  closeSharedBrowser,
+  installFakeBridge,
+  QUIET_CORE,
+  REPO_ROOT,
+  SCREENSHOT_DIR,
+  servedCsp,
+  sharedBrowser,
+  startStaticServer,
+  type CommandTable,
+  type FakeBridge,
+} from './lib/harness';
 
-// The graph editor inside the whole page: edits reach save_workflows and come back after a reload.
+// The graph editor inside the whole page (built with the test block modules of tests/browser/editor-app):
+// edits reach save_workflows and come back after a reload; the block dialog tests and takes chips.
 
-let app: OpenApp | undefined;
+const APP_DIR = join(REPO_ROOT, 'build', 'editor-app');
+beforeAll(() => {
+  execFileSync('npx', ['vite', 'build', '--config', 'tests/browser/editor-app/vite.config.ts'], { cwd: REPO_ROOT, stdio: 'pipe' });
+});
+
+interface App {
+  page: Page;
+  bridge: FakeBridge;
+  pageErrors: string[];
+  screenshot(name: string): Promise<void>;
+  close(): Promise<void>;
+}
+let app: App | undefined;
 afterEach(async () => {
   await app?.close();
   app = undefined;
 });
 afterAll(closeSharedBrowser);
+
+async function openApp(opts: { commands: CommandTable; waitFor: string }): Promise<App> {
+  const context = await (await sharedBrowser()).newContext({ viewport: { width: 1380, height: 880 }, deviceScaleFactor: 1, locale: 'ko-KR' });
+  const bridge = await installFakeBridge(context, opts.commands);
+  const server = await startStaticServer({ root: APP_DIR, csp: servedCsp([bridge.script]) });
+  const page = await context.newPage();
+  const pageErrors: string[] = [];
+  page.on('pageerror', (e) => pageErrors.push(String(e)));
+  await page.goto(server.url);
+  await page.waitForSelector(opts.waitFor, { timeout: 15_000 });
+  return {
+    page,
+    bridge,
+    pageErrors,
+    screenshot: async (name) => {
+      mkdirSync(SCREENSHOT_DIR, { recursive: true });
+      await page.screenshot({ path: join(SCREENSHOT_DIR, `${name}.png`) });
+    },
+    close: async () => {
+      await context.close().catch(() => {});
+      await server.close();
+    },
+  };
+}
 
 interface Saved {
   id: string;
@@ -19,28 +70,25 @@ interface Saved {
 
 const blk = (id: string, type: string, title: string, x: number, y: number, value = '') => ({ id, type, title, value, position: { x, y } });
 
+function workflow(blocks: Saved['blocks'], edges: Saved['edges']): Saved[] {
+  return [{ id: 'wf_1', name: 'Editor', blocks, edges, schedule: { enabled: false, cron: '0 9 * * *' }, hotkey: null, updatedAt: 1 } as Saved];
+}
 function seeded(): Saved[] {
-  return [
-    {
-      id: 'wf_1',
-      name: 'Editor',
-      blocks: [blk('a', 'shell', 'A', 80, 120), blk('b', 'if', 'B', 320, 120), blk('c', 'shell', 'C', 560, 40), blk('d', 'shell', 'D', 560, 260)],
-      edges: [
-        { id: 'e1', source: 'a', target: 'b', sourceHandle: null, targetHandle: null },
-        { id: 'e2', source: 'b', target: 'c', sourceHandle: 'true', targetHandle: null },
-      ],
-      schedule: { enabled: false, cron: '0 9 * * *' },
-      hotkey: null,
-      updatedAt: 1,
-    } as Saved,
-  ];
+  return workflow(
+    [blk('a', 'shell', 'A', 80, 120), blk('b', 'if', 'B', 320, 120), blk('c', 'shell', 'C', 560, 40), blk('d', 'shell', 'D', 560, 260)],
+    [
+      { id: 'e1', source: 'a', target: 'b', sourceHandle: null, targetHandle: null },
+      { id: 'e2', source: 'b', target: 'c', sourceHandle: 'true', targetHandle: null },
+    ],
+  );
 }
 
 /** A fake store: load answers what the last save wrote. */
-function store(initial: Saved[]) {
+function store(initial: Saved[], extra: CommandTable = {}) {
   let list: unknown = initial;
   return {
     commands: {
+      ...extra,
       ...QUIET_CORE,
       load_workflows: () => list,
       save_workflows: (args: { workflows: unknown }) => {
@@ -112,6 +160,59 @@ describe('graph editor in the application', () => {
     expect(x).toBeCloseTo(moved[0].position.x, 2);
     expect(y).toBeCloseTo(moved[0].position.y, 2);
     await app.screenshot('editor-app');
+    expect(app.pageErrors).toEqual([]);
+  });
+
+  it('adds blocks from the palette, tests one, inserts its output chip into the next block and shows a failed test', async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((ok) => (release = ok));
+    const s = store(workflow([], []), { execute_shell_command: async () => (await gate, { name: 'kim' }) });
+    app = await openApp({ commands: s.commands, waitFor: '[data-block-type="shell"]' });
+    const { page, bridge } = app;
+    expect(await page.getByText('노드가 없습니다').count()).toBe(1);
+
+    await page.click('[data-block-type="shell"]');
+    await page.click('[data-block-type="shell"]');
+    await expect.poll(() => s.saved()[0].blocks.length).toBe(2);
+    const [first, second] = s.saved()[0].blocks;
+    expect(s.saved()[0].edges.map((e) => [e.source, e.target])).toEqual([[first.id, second.id]]);
+    await page.waitForSelector(`.react-flow__node[data-id="${second.id}"]`);
+
+    // Test the first block: running outline while the command is under way, then its output
+    await node(page, first.id).dblclick();
+    const dialog = page.locator('.node-detail');
+    await dialog.getByRole('button', { name: '테스트' }).click();
+    await expect.poll(() => node(page, first.id).locator('[data-running="true"]').count()).toBe(1);
+    expect(await dialog.locator('[data-expr-field="shell-command"]').isDisabled()).toBe(true);
+    release();
+    await expect.poll(() => dialog.getByText('Output').count()).toBe(1);
+    expect(await dialog.locator('pre').textContent()).toBe('{"name":"kim"}');
+    expect(bridge.callsOf('execute_shell_command').map((c) => c.args)).toEqual([{ command: 'echo hello' }]);
+    await dialog.getByTitle('닫기').click();
+    expect(await node(page, first.id).getByText('ok', { exact: true }).count()).toBe(1);
+
+    // the second block's dialog offers the first block's output as $json chips
+    await node(page, second.id).dblclick();
+    const field = dialog.locator('[data-expr-field="shell-command"]');
+    await field.click();
+    await field.evaluate((el: HTMLTextAreaElement) => el.setSelectionRange(5, 5));
+    await dialog.locator('button.expr-chip[data-expr="{{ $json.name }}"]').click();
+    await expect.poll(() => s.saved()[0].blocks[1].value).toBe('echo {{ $json.name }}hello');
+    await app.screenshot('editor-app-dialog');
+
+    // a failing test: the error box and the node's red mark
+    bridge.set('execute_shell_command', { $error: 'sh: 1: nope: not found' });
+    await dialog.getByRole('button', { name: '테스트' }).click();
+    await expect.poll(() => dialog.getByText('블록 오류').count()).toBe(1);
+    expect(await dialog.getByText('sh: 1: nope: not found').count()).toBe(1);
+    // the template was resolved against the first block's output
+    expect(bridge.callsOf('execute_shell_command')[1].args).toEqual({ command: 'echo kimhello' });
+    await page.locator('.node-detail header').click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(await node(page, second.id).getByText('err', { exact: true }).count()).toBe(1);
+    expect(s.saved()[0].blocks[1].lastError).toBe('sh: 1: nope: not found');
+    await app.screenshot('editor-app-error');
     expect(app.pageErrors).toEqual([]);
   });
 });
