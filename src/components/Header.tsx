@@ -62,10 +62,10 @@ export default function Header(p: HeaderProps) {
           </button>
         )}
         <div className="mx-1 h-5 w-px bg-white/[0.08]" />
-        <button type="button" className={ghost + ' w-8 justify-center px-0'} title={t('app.help')} onClick={p.onHelp}>
+        <button type="button" className={ghost + ' w-8 justify-center px-0'} title={t('app.help')} onClick={p.onHelp} data-testid="help-button">
           <CircleQuestionMark size={16} />
         </button>
-        <button type="button" className={ghost + ' relative w-8 justify-center px-0'} title={t('app.settings')} onClick={p.onSettings}>
+        <button type="button" className={ghost + ' relative w-8 justify-center px-0'} title={t('app.settings')} onClick={p.onSettings} data-testid="settings-button">
           <Settings size={16} />
           {p.settingsAlert && (
             <span data-testid="settings-alert" className="absolute right-1 top-1 h-2 w-2 rounded-full bg-[#ff6961] ring-2 ring-[#121214]" />

@@ -25,6 +25,7 @@ export default function NewWorkflowModal({ open, onClose, onBlank, onPreset, pre
           <button
             type="button"
             onClick={onBlank}
+            data-testid="new-blank"
             className="flex w-full items-center gap-3 rounded-xl bg-white/[0.04] p-4 text-left ring-1 ring-white/[0.08] transition-colors hover:bg-white/[0.07]"
           >
             <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-lg bg-[#64d2ff]/15 text-[#64d2ff]">

@@ -63,6 +63,7 @@ export default function Sidebar(p: SidebarProps) {
         <button
           type="button"
           onClick={p.onNew}
+          data-testid="sidebar-new"
           className="flex h-8 w-full items-center justify-center gap-1.5 rounded-lg bg-white/[0.07] text-xs font-medium text-[#f2f2f4] ring-1 ring-white/[0.08] transition-colors hover:bg-white/[0.11]"
         >
           <Plus size={14} />

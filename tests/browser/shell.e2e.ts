@@ -100,6 +100,10 @@ describe('settings dialog', () => {
     await screen.getByTestId('permission-request').click();
     await screen.getByText('대기 중…').waitFor();
     expect(await screen.getByTestId('permission-request').isDisabled()).toBe(true);
+    // Amber once the colour transition has run.
+    await expect
+      .poll(() => screen.getByTestId('permission-request').evaluate((e) => getComputedStyle(e).color))
+      .toBe('rgb(255, 189, 46)');
     expect(app.bridge.callsOf('open_privacy_settings').map((c) => c.args)).toEqual([{ pane: 'screen' }]);
     expect(await modal.getByTestId('restart-hint').innerText()).toBe(
       '화면 기록 권한은 허용 후 앱을 완전히 종료했다가 다시 실행해야 반영될 수 있습니다.',

@@ -1,0 +1,110 @@
+// The window's frame on the real binary: sidebar and new workflow, the language switch and the
+// settings dialog against the real native core.
+import fs from 'node:fs';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { launchApp, ROOT, type LarkspurApp } from './lib/app';
+
+const SHOTS = path.join(ROOT, 'build/screenshots');
+
+describe('window frame', () => {
+  let app: LarkspurApp;
+  const js = <T>(body: string, args: unknown[] = []) => app.session.execute<T>(body, args);
+  const click = async (css: string) => app.session.click(await app.session.findElement(css));
+  const textOf = (css: string) => js<string>(`const e = document.querySelector(arguments[0]); return e ? e.innerText : null;`, [css]);
+  async function until<T>(read: () => Promise<T>, ok: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
+    const end = Date.now() + ms;
+    let v = await read();
+    while (!ok(v)) {
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(v)}`);
+      await new Promise((r) => setTimeout(r, 100));
+      v = await read();
+    }
+    return v;
+  }
+
+  beforeAll(async () => {
+    fs.mkdirSync(SHOTS, { recursive: true });
+    app = await launchApp();
+    await until(() => js<boolean>('return !!document.querySelector("[data-testid=sidebar]");'), Boolean, 'the frame');
+  });
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('the language switch in Settings re-renders the frame and is kept', async () => {
+    // The real core answered the first status read, so the dialog may have opened by itself.
+    const open = await js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");');
+    if (!open) await click('[data-testid=settings-button]');
+    await until(() => textOf('[data-testid=settings-status]'), (t) => !!t, 'the status line');
+    await click('[data-locale=ko]');
+    expect(await textOf('[data-testid=header]')).toContain('워크플로우를 선택하세요');
+    expect(await js('return [document.documentElement.lang, localStorage.getItem("larkspur.locale.v1")];')).toEqual(['ko', 'ko']);
+    await click('[data-locale=en]');
+    expect(await textOf('[data-testid=header]')).toContain('Select a workflow');
+    expect(await textOf('[data-testid=sidebar]')).toContain('No saved workflows');
+    expect(await js('return document.documentElement.lang;')).toBe('en');
+    await click('[data-locale=ko]');
+    expect(await textOf('[data-testid=sidebar]')).toContain('저장된 워크플로우가 없습니다');
+  });
+
+  it('the settings dialog shows the native connection and exactly the permissions the core reports missing', async () => {
+    const status = await app.invokeResult<Record<string, boolean>>('get_permissions_status');
+    const identity = await app.invokeResult<Record<string, string>>('get_app_identity');
+    const line = await textOf('[data-testid=settings-status]');
+    expect(line).toMatch(/^네이티브 연결됨/);
+    if (identity.ok && identity.value.process_name) expect(line).toBe(`네이티브 연결됨 · ${identity.value.process_name}`);
+    const rows = await js<string[]>(
+      'return [...document.querySelectorAll("[data-testid=permission-row]")].map((e) => e.dataset.kind);',
+    );
+    if (status.ok) {
+      const s = status.value;
+      const missing = [
+        ['accessibility', s.accessibility],
+        ['automation', s.automation],
+        ['screenRecording', s.screen_recording ?? s.screenRecording],
+      ]
+        .filter(([, granted]) => granted !== true)
+        .map(([k]) => k);
+      expect(rows).toEqual(missing);
+      expect(await js<boolean>('return !!document.querySelector("[data-testid=settings-alert]");')).toBe(
+        s.accessibility !== true || s.automation !== true,
+      );
+    }
+    await app.screenshot(path.join(SHOTS, 'ui-shell-settings.png'));
+    app.windowScreenshot(path.join(SHOTS, 'ui-shell-settings-window.png'));
+    await click('[data-testid=settings-modal] button[aria-label=close]');
+    expect(await js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");')).toBe(false);
+  });
+
+  it('a blank workflow made from the sidebar is listed and stored by the core', async () => {
+    await click('[data-testid=sidebar-new]');
+    await until(() => textOf('[data-testid=new-workflow-modal]'), (t) => !!t && t.includes('빈 워크플로우'), 'the dialog');
+    await click('[data-testid=new-blank]');
+    const rows = await until(
+      () => js<number>('return document.querySelectorAll("[data-testid=workflow-row]").length;'),
+      (n) => n === 1,
+      'one workflow row',
+    );
+    expect(rows).toBe(1);
+    expect(await js<boolean>('return !!document.querySelector("[data-testid=new-workflow-modal]");')).toBe(false);
+    const name = await js<string>('return document.querySelector("[data-testid=workflow-name]").value;');
+    expect(await textOf('[data-testid=workflow-row]')).toContain(name);
+    const file = path.join(app.dataDir, 'workflows.json');
+    const stored = await until(
+      async () => (fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : null),
+      (v) => Array.isArray(v) && v.length === 1,
+      'workflows.json',
+    );
+    expect(stored[0].name).toBe(name);
+
+    // Collapse and expand keep the list.
+    await click('[data-testid=sidebar] button[title="접기"]');
+    await click('[data-testid=sidebar] button[title="사이드바 펼치기"]');
+    expect(await js<number>('return document.querySelectorAll("[data-testid=workflow-row]").length;')).toBe(1);
+
+    await app.screenshot(path.join(SHOTS, 'ui-shell-main.png'));
+    app.windowScreenshot(path.join(SHOTS, 'ui-shell-main-window.png'));
+  });
+});
