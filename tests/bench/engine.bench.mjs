@@ -1,6 +1,7 @@
 // Engine overhead per block: a 200-block chain of a no-op module, the 80 ms pause taken out, with the
 // real list store (marks as functional updates, a save started per change), step contexts and a
 // template resolved in every block.
+import { existsSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { createServer } from 'vite';
 
@@ -26,7 +27,6 @@ try {
   const edges = blocks.slice(1).map((b, i) => ({ id: `e${i}`, source: blocks[i].id, target: b.id }));
 
   const times = [];
-  const cpu = [];
   for (let r = 0; r < ROUNDS; r++) {
     let saves = 0;
     const list = store.createWorkflowStore({
@@ -57,19 +57,55 @@ try {
       sleep: async () => {},
     });
     const t0 = performance.now();
-    const c0 = process.cpuUsage();
     await runner.runWorkflow('w');
-    const c = process.cpuUsage(c0);
     times.push(performance.now() - t0);
-    cpu.push((c.user + c.system) / 1000);
     if (saves !== 1 + 2 * N || logs[logs.length - 1] !== '실행 완료') throw new Error(`bench run went wrong: ${saves} saves, last log ${logs.at(-1)}`);
   }
   const median = (xs) => xs.slice(1).sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
   const wall = median(times);
   console.log(
-    `engine: ${N}-block chain, pause removed: ${(wall / N).toFixed(3)} ms per block wall, ` +
-      `${(median(cpu) / N).toFixed(3)} ms per block CPU (goal < 1 ms; ${wall.toFixed(1)} ms per run)`,
+    `engine: ${N}-block chain, pause removed: ${(wall / N).toFixed(3)} ms per block (goal < 1 ms; ${wall.toFixed(1)} ms per run, median of ${ROUNDS - 1})`,
   );
+
+  // Saving a 200-block workflow through the bridge of the real app: page -> native store -> answer.
+  if (!existsSync('tests/e2e/lib/app.ts') || !existsSync('build/bin/larkspur-automation')) {
+    console.log('engine: save through the bridge skipped (whole-app harness or binary missing)');
+  } else {
+    const { launchApp } = await server.ssrLoadModule('/tests/e2e/lib/app.ts');
+    const app = await launchApp();
+    try {
+      const workflow = {
+        id: 'wf_1700000000000_bench1',
+        name: 'bench',
+        blocks: blocks.map((b) => ({ ...b, hasRun: true, isSimulating: false, lastError: null, lastOutput: '{"value":"ok"}' })),
+        edges: edges.map((e) => ({ ...e, sourceHandle: null, targetHandle: null })),
+        schedule: { enabled: false, cron: '0 9 * * *' },
+        hotkey: null,
+        updatedAt: 1700000000000,
+      };
+      const ms = await app.session.executeAsync(
+        `const [wf, rounds, done] = arguments;
+         (async () => {
+           const invoke = window.__LARKSPUR__.core.invoke;
+           const times = [];
+           for (let i = 0; i < rounds; i++) {
+             const t0 = performance.now();
+             await invoke('save_workflows', { workflows: [{ ...wf, updatedAt: wf.updatedAt + i }] });
+             times.push(performance.now() - t0);
+           }
+           times.shift();
+           times.sort((a, b) => a - b);
+           done(times[Math.floor(times.length / 2)]);
+         })().catch((e) => done(-1));`,
+        [workflow, 21],
+        120_000,
+      );
+      if (ms < 0) throw new Error('save_workflows failed in the page');
+      console.log(`engine: save of a ${N}-block workflow through the bridge: ${ms.toFixed(2)} ms (median of 20)`);
+    } finally {
+      await app.stop();
+    }
+  }
 } finally {
   await server.close();
 }

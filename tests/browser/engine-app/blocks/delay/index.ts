@@ -9,6 +9,6 @@ export default createTextBlockModule({
   execute: async (block) => {
     const seconds = Number(block.value) || 0;
     await new Promise((r) => setTimeout(r, seconds * 1000));
-    return { ok: true, output: JSON.stringify({ seconds, value: block.value }) };
+    return { ok: true, output: JSON.stringify({ seconds, value: `${seconds}s` }) };
   },
 });

@@ -1,0 +1,81 @@
+// The road of one hotkey on the real binary: a workflow saved through the native store runs when the
+// native side emits hotkey-fired, with the engine's log lines in the window.
+import fs from 'node:fs';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { launchApp, waitForBridge, type LarkspurApp } from './lib/app';
+
+const WORKFLOW = {
+  id: 'wf_1700000000000_e2e001',
+  name: '엔진 왕복',
+  blocks: [
+    { id: 'b_wait1', type: 'delay', title: '첫 대기', value: '0', position: { x: 80, y: 120 } },
+    { id: 'b_wait2', type: 'delay', title: '둘째 대기', value: '{{ $json.seconds }}', position: { x: 300, y: 120 } },
+  ],
+  edges: [{ id: 'e_1', source: 'b_wait1', target: 'b_wait2', sourceHandle: null, targetHandle: null }],
+  schedule: { enabled: false, cron: '0 9 * * *' },
+  hotkey: null,
+  updatedAt: 1700000000000,
+};
+
+const LOG_TEXTS = `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')]
+  .map((e) => [e.querySelector('span:last-child').textContent, e.getAttribute('data-log-type')]);`;
+
+async function waitForLog(app: LarkspurApp, text: string, timeoutMs = 15_000): Promise<[string, string][]> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const lines = await app.session.execute<[string, string][]>(LOG_TEXTS);
+    if (lines.some((l) => l[0] === text)) return lines;
+    if (Date.now() > end) throw new Error(`no log line "${text}"; got ${JSON.stringify(lines)}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+describe('engine on the real app', () => {
+  let app: LarkspurApp;
+  beforeAll(async () => {
+    app = await launchApp();
+  });
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('a workflow saved through the native store runs on a natively emitted hotkey-fired', async () => {
+    expect(await app.invoke('save_workflows', { workflows: [WORKFLOW] })).toBeNull();
+    const stored = JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8'));
+    expect(stored.map((w: { id: string }) => w.id)).toEqual([WORKFLOW.id]);
+
+    // A fresh page loads the list from the store.
+    await app.session.navigate('larkspur://localhost/index.html');
+    await waitForBridge(app);
+    await app.session.execute('return null;');
+    const end = Date.now() + 10_000;
+    while ((await app.session.execute<number>(`return document.querySelectorAll('[data-testid="log-entries"]').length;`)) === 0) {
+      if (Date.now() > end) throw new Error('the log pane never appeared');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    // Listeners are registered one by one after the first render; wait until hotkey-fired has one.
+    await new Promise((r) => setTimeout(r, 500));
+
+    await app.invoke('plugin:automation|emit_from_thread', { event: 'hotkey-fired', payload: { workflowId: WORKFLOW.id, name: WORKFLOW.name } });
+    const lines = await waitForLog(app, '실행 완료');
+    const run = lines.slice(lines.findIndex((l) => l[0] === '워크플로우 실행 시작'));
+    expect(run).toEqual([
+      ['워크플로우 실행 시작', 'system'],
+      ['▶ 첫 대기 (delay)', 'info'],
+      ['완료: 첫 대기 → {"seconds":0,"value":"0s"}', 'success'],
+      ['▶ 둘째 대기 (delay)', 'info'],
+      ['완료: 둘째 대기 → {"seconds":0,"value":"0s"}', 'success'],
+      ['실행 완료', 'system'],
+    ]);
+    expect(await app.session.execute<string>(`return document.querySelector('[data-testid="workflow-name"]')?.value ?? '';`)).toBe(WORKFLOW.name);
+
+    // The marks travelled with the saves and were dropped by the store.
+    const after = JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8'));
+    expect(after[0].blocks.map((b: Record<string, unknown>) => Object.keys(b))).toEqual([
+      ['id', 'type', 'title', 'value', 'position'],
+      ['id', 'type', 'title', 'value', 'position'],
+    ]);
+  });
+});
