@@ -49,6 +49,12 @@ const logLines = (page: Page) =>
   page.$$eval('[data-testid="log-entries"] [data-log-type]', (els) =>
     els.map((e) => [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']),
   );
+/** The log from the start of the first run on (the app writes its own lines before). */
+const runLines = async (page: Page) => {
+  const lines = await logLines(page);
+  const i = lines.findIndex((l) => l[0] === '워크플로우 실행 시작');
+  return i < 0 ? [] : lines.slice(i);
+};
 async function waitForLog(page: Page, text: string, timeout = 10_000) {
   await page.waitForFunction(
     (t) => [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type] span:last-child')].some((s) => s.textContent === t),
@@ -78,7 +84,7 @@ describe('engine in the app', () => {
     });
     await headerButton(app.page, '실행').click();
     await waitForLog(app.page, '실행 완료');
-    expect(await logLines(app.page)).toEqual([
+    expect(await runLines(app.page)).toEqual([
       ['워크플로우 실행 시작', 'system'],
       ['▶ First (shell)', 'info'],
       ['완료: First → {"value":"ran echo one"}', 'success'],
@@ -107,7 +113,7 @@ describe('engine in the app', () => {
     await headerButton(app.page, '중단').click();
     await waitForLog(app.page, '실행 중단');
     await app.page.waitForTimeout(1500);
-    expect(await logLines(app.page)).toEqual([
+    expect(await runLines(app.page)).toEqual([
       ['워크플로우 실행 시작', 'system'],
       ['▶ Wait (delay)', 'info'],
       ['실행 중단', 'error'],
