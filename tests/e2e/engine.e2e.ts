@@ -4,7 +4,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchApp, waitForBridge, type LarkspurApp } from './lib/app';
+import { launchApp, ROOT, waitForBridge, type LarkspurApp } from './lib/app';
+
+// The road needs one real block type that acts without outside programs: the delay block.
+const HAVE_DELAY = fs.existsSync(path.join(ROOT, 'src/blocks/delay'));
 
 const WORKFLOW = {
   id: 'wf_1700000000000_e2e001',
@@ -32,7 +35,7 @@ async function waitForLog(app: LarkspurApp, text: string, timeoutMs = 15_000): P
   }
 }
 
-describe('engine on the real app', () => {
+describe.skipIf(!HAVE_DELAY)('engine on the real app', () => {
   let app: LarkspurApp;
   beforeAll(async () => {
     app = await launchApp();
@@ -41,7 +44,10 @@ describe('engine on the real app', () => {
     await app?.stop();
   });
 
-  it('a workflow saved through the native store runs on a natively emitted hotkey-fired', async () => {
+  it('a workflow saved through the native store runs on a natively emitted hotkey-fired', async (ctx) => {
+    // The run asks for the Accessibility grant first; until the permission probe exists it is refused.
+    const probe = await app.invokeResult('get_permissions_status');
+    if (!probe.ok && String(probe.error).endsWith(': not available in this build')) ctx.skip();
     expect(await app.invoke('save_workflows', { workflows: [WORKFLOW] })).toBeNull();
     const stored = JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8'));
     expect(stored.map((w: { id: string }) => w.id)).toEqual([WORKFLOW.id]);

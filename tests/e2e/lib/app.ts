@@ -85,6 +85,13 @@ export async function freePort(): Promise<number> {
   });
 }
 
+function descendantsOf(pid: number): number[] {
+  if (!pid) return [];
+  const out: number[] = [];
+  for (let level = childrenOf(pid); level.length; level = level.flatMap(childrenOf)) out.push(...level);
+  return out;
+}
+
 function childrenOf(pid: number): number[] {
   const out: number[] = [];
   for (const name of fs.readdirSync('/proc')) {
@@ -207,6 +214,8 @@ export class LarkspurApp {
 
   async stop(): Promise<void> {
     if (this.cleaned) return;
+    // The app's web and GPU processes outlive it for a moment and keep writing into HOME's caches.
+    const helpers = descendantsOf(this.appPid);
     try {
       await this.session.delete(5_000);
     } catch {
@@ -214,6 +223,15 @@ export class LarkspurApp {
     }
     const deadline = Date.now() + 3_000;
     while (this.appPid && alive(this.appPid) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    for (const pid of helpers) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
+    }
+    const helpersDeadline = Date.now() + 3_000;
+    while (helpers.some(alive) && Date.now() < helpersDeadline) await new Promise((r) => setTimeout(r, 25));
     this.killNow();
   }
 
