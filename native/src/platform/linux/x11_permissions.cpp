@@ -1,0 +1,78 @@
+// The desktop's trust on X11. X has no privacy permissions: a client that can open the display may post
+// input when the server offers XTEST, and may read the screen when the root window answers XGetImage.
+// Nothing here can prompt, so the requests only report the state.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <mutex>
+
+#include "platform/permissions.h"
+
+namespace larkspur::platform {
+namespace {
+
+std::mutex g_trap_mutex;
+Display* g_trapped = nullptr;
+bool g_trap_hit = false;
+XErrorHandler g_previous = nullptr;
+
+// Errors on our own short connection are noted; any other display's go to whoever handled them before.
+int trap_handler(Display* d, XErrorEvent* e) {
+    if (d == g_trapped) {
+        g_trap_hit = true;
+        return 0;
+    }
+    return g_previous ? g_previous(d, e) : 0;
+}
+
+struct Connection {
+    Display* d = XOpenDisplay(nullptr);
+    ~Connection() {
+        if (d) XCloseDisplay(d);
+    }
+};
+
+bool has_xtest(Display* d) {
+    int opcode, event, error;
+    return XQueryExtension(d, "XTEST", &opcode, &event, &error) == True;
+}
+
+bool root_readable(Display* d) {
+    std::lock_guard lock(g_trap_mutex);
+    g_trapped = d;
+    g_trap_hit = false;
+    g_previous = XSetErrorHandler(trap_handler);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    XSync(d, False);
+    XSetErrorHandler(g_previous);
+    g_trapped = nullptr;
+    bool ok = image != nullptr && !g_trap_hit;
+    if (image) XDestroyImage(image);
+    return ok;
+}
+
+class X11Permissions : public Permissions {
+public:
+    bool accessibility_trusted(bool) override {
+        Connection c;
+        return c.d && has_xtest(c.d);
+    }
+    bool screen_capture_allowed() override {
+        Connection c;
+        return c.d && root_readable(c.d);
+    }
+    bool request_screen_capture() override { return screen_capture_allowed(); }
+};
+
+std::unique_ptr<Permissions>& slot() {
+    static std::unique_ptr<Permissions> p = std::make_unique<X11Permissions>();
+    return p;
+}
+
+}  // namespace
+
+// Replaced only by tests, before the code under test runs.
+Permissions& permissions() { return *slot(); }
+void set_permissions(std::unique_ptr<Permissions> p) { slot() = std::move(p); }
+
+}  // namespace larkspur::platform
