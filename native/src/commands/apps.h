@@ -1,6 +1,9 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "commands/answer.h"
 #include "platform/app.h"
@@ -11,5 +14,21 @@ namespace larkspur {
 Result<JsonText> list_installed_apps(platform::App& app);
 // Runs on a worker thread: the icon as a PNG data URL, or none.
 Result<std::optional<std::string>> get_app_icon(const std::string& path);
+
+// The parts of the two commands, for tests.
+struct InstalledApp {
+    std::string name;
+    std::string path;
+    std::string category;
+};
+std::vector<std::filesystem::path> default_app_roots();
+// Bundles found in the roots, first of a name wins, ordered by the lower-cased name.
+std::vector<InstalledApp> installed_apps_in(const std::vector<std::filesystem::path>& roots);
+std::string installed_apps_json(const std::vector<InstalledApp>& apps);
+std::string categorize_app(std::string_view name, std::string_view path);
+std::string base64_encode(std::string_view bytes);
+// The per-user icon cache folder (not created here).
+std::filesystem::path icon_cache_dir();
+std::optional<std::string> extract_app_icon(const std::string& path);
 
 }  // namespace larkspur

@@ -1,7 +1,9 @@
 #include "support/text.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace larkspur::text {
 namespace {
@@ -68,6 +70,17 @@ std::string to_lower(std::string_view utf8) {
         .toLower(icu::Locale::getRoot())
         .toUTF8String(out);
     return out;
+}
+
+bool is_blank(std::string_view utf8) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto n = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) return false;
+    }
+    return true;
 }
 
 }  // namespace larkspur::text

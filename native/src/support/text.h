@@ -10,5 +10,7 @@ bool is_valid_utf8(std::string_view bytes);
 std::string lossy_utf8(std::string_view bytes);
 // Full Unicode lower-casing, independent of the locale.
 std::string to_lower(std::string_view utf8);
+// Nothing but Unicode white space (or empty).
+bool is_blank(std::string_view utf8);
 
 }  // namespace larkspur::text

@@ -7,10 +7,17 @@
 //   FAKE_<NAME>_STDOUT, FAKE_<NAME>_STDERR  texts to print
 //   FAKE_<NAME>_EXIT                        exit status (default 0)
 //   FAKE_<NAME>_SLEEP_MS                    delay before answering
+//   FAKE_<NAME>_MATCH                       when an argument contains this text, the answer is taken from
+//                                           FAKE_<NAME>_MATCH_STDOUT, _MATCH_STDERR and _MATCH_EXIT instead
+//   FAKE_<NAME>_THUMBNAIL_FROM              a file whose bytes are copied into the folder after "-o", named
+//                                           FAKE_<NAME>_THUMBNAIL_NAME or else "<file name of the last
+//                                           argument>.png" (what a thumbnail tool writes); "{}" in it stands
+//                                           for that file name
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -44,8 +51,24 @@ int main(int argc, char** argv) {
     }
     if (const char* ms = env("FAKE_" + upper + "_SLEEP_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
-    if (const char* out = env("FAKE_" + upper + "_STDOUT")) std::fputs(out, stdout);
-    if (const char* err = env("FAKE_" + upper + "_STDERR")) std::fputs(err, stderr);
-    const char* code = env("FAKE_" + upper + "_EXIT");
+    if (const char* from = env("FAKE_" + upper + "_THUMBNAIL_FROM")) {
+        std::string dir, last = argc > 1 ? argv[argc - 1] : "";
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::string(argv[i]) == "-o") dir = argv[i + 1];
+        std::string base = last.substr(last.find_last_of('/') == std::string::npos ? 0 : last.find_last_of('/') + 1);
+        const char* fixed = env("FAKE_" + upper + "_THUMBNAIL_NAME");
+        std::string source = from;
+        if (auto at = source.find("{}"); at != std::string::npos) source.replace(at, 2, base);
+        std::ifstream in(source, std::ios::binary);
+        std::ofstream out(dir + "/" + (fixed ? std::string(fixed) : base + ".png"), std::ios::binary);
+        out << in.rdbuf();
+    }
+    bool matched = false;
+    if (const char* match = env("FAKE_" + upper + "_MATCH"))
+        for (int i = 1; i < argc; ++i) matched = matched || std::string(argv[i]).find(match) != std::string::npos;
+    const std::string answer = "FAKE_" + upper + (matched ? "_MATCH" : "");
+    if (const char* out = env(answer + "_STDOUT")) std::fputs(out, stdout);
+    if (const char* err = env(answer + "_STDERR")) std::fputs(err, stderr);
+    const char* code = env(answer + "_EXIT");
     return code ? std::atoi(code) : 0;
 }

@@ -1,0 +1,302 @@
+#include "commands/apps.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <system_error>
+
+#include "json/json.h"
+#include "platform/process.h"
+#include "support/text.h"
+
+namespace larkspur {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIdentifier = "com.larkspur.automation";
+
+// The last component of a path as written, ignoring trailing "/" and "." components; none for "/", "."
+// and a path ending in "..".
+std::optional<std::string> file_name_of(std::string_view path) {
+    std::optional<std::string_view> last;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        std::string_view c = path.substr(i, j - i);
+        if (!c.empty() && c != ".") last = c;
+        i = j + 1;
+    }
+    if (!last || *last == "..") return std::nullopt;
+    return std::string(*last);
+}
+
+// Stem and extension split at the last dot; a leading dot belongs to the stem.
+size_t extension_dot(std::string_view name) {
+    if (name == "..") return std::string_view::npos;
+    size_t dot = name.rfind('.');
+    return dot == 0 ? std::string_view::npos : dot;
+}
+std::string stem_of(std::string_view name) {
+    size_t dot = extension_dot(name);
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+bool has_app_extension(std::string_view name) {
+    size_t dot = extension_dot(name);
+    return dot != std::string_view::npos && name.substr(dot + 1) == "app";
+}
+
+struct Group {
+    const char* label;
+    std::vector<std::string_view> keywords;
+};
+
+const std::vector<Group>& groups() {
+    static const std::vector<Group> g = {
+        {"브라우저", {"safari", "chrome", "firefox", "edge", "brave", "arc", "opera"}},
+        {"커뮤니케이션",
+         {"slack", "messages", "mail", "discord", "telegram", "kakao", "zoom", "teams", "whatsapp", "facetime"}},
+        {"생산성",
+         {"notion", "notes", "reminders", "calendar", "pages", "numbers", "keynote", "obsidian", "bear", "craft",
+          "things", "todoist"}},
+        {"개발",
+         {"terminal", "iterm", "xcode", "visual studio code", "code", "cursor", "docker", "github", "tower",
+          "sourcetree", "warp", "postman"}},
+        {"미디어",
+         {"music", "photos", "tv", "quicktime", "vlc", "spotify", "youtube", "final cut", "garageband", "photoshop",
+          "figma"}},
+    };
+    return g;
+}
+
+void collect(const fs::path& entry, std::vector<fs::path>& out) {
+    if (has_app_extension(entry.filename().native())) out.push_back(entry);
+}
+
+// ---- icon cache ----
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Creates each missing folder of the path private to the user.
+void make_private_dirs(const fs::path& dir) {
+    fs::path partial;
+    for (const auto& part : dir) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return;
+    }
+}
+
+// The cache folder, opened without following a symlink; it must be ours and is kept 0700.
+int open_cache_dir(const fs::path& dir) {
+    make_private_dirs(dir);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    if ((st.st_mode & 07777) != 0700) ::fchmod(fd, 0700);
+    return fd;
+}
+
+// A regular file of the cache folder, never through a symlink.
+std::optional<std::string> read_in(int dir, const std::string& name) {
+    Fd f{::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (f.fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+bool exists_in(int dir, const std::string& name) {
+    struct stat st;
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Replaces the cache file by a new one (a rename: whatever sat under the name is not written through).
+void write_in(int dir, const std::string& name, const std::string& bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    Fd f{::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (f.fd < 0) return;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::unlinkat(dir, tmp.c_str(), 0);
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) ::unlinkat(dir, tmp.c_str(), 0);
+}
+
+std::string data_url(const std::string& png) { return "data:image/png;base64," + base64_encode(png); }
+
+std::string home_dir() {
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    struct passwd pw, *found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) return found->pw_dir;
+    return "/";
+}
+
+}  // namespace
+
+std::string categorize_app(std::string_view name, std::string_view path) {
+    const std::string p = text::to_lower(path);
+    if (p.find("/utilities") != std::string::npos) return "유틸리티";
+    if (p.find("/system/applications") != std::string::npos) return "시스템";
+    const std::string n = text::to_lower(name);
+    for (const auto& g : groups())
+        for (auto k : g.keywords)
+            if (n.find(k) != std::string::npos) return g.label;
+    return "기타";
+}
+
+std::vector<fs::path> default_app_roots() {
+    const char* home = std::getenv("HOME");
+    std::string h = home && text::is_valid_utf8(home) ? home : "";
+    return {"/Applications", "/System/Applications", h + "/Applications"};
+}
+
+std::vector<InstalledApp> installed_apps_in(const std::vector<fs::path>& roots) {
+    std::vector<fs::path> candidates;
+    for (const auto& root : roots) {
+        std::error_code ec;
+        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path& entry = it->path();
+            if (has_app_extension(entry.filename().native())) {
+                candidates.push_back(entry);
+                continue;
+            }
+            std::error_code dir_ec;
+            if (!it->is_directory(dir_ec)) continue;
+            std::error_code sub_ec;
+            for (fs::directory_iterator sub(entry, sub_ec); !sub_ec && sub != end; sub.increment(sub_ec))
+                collect(sub->path(), candidates);
+        }
+    }
+    std::map<std::string, InstalledApp> by_key;  // byte order of the keys
+    for (const auto& c : candidates) {
+        std::string stem = stem_of(c.filename().native());
+        if (!text::is_valid_utf8(stem)) continue;
+        std::string key = text::to_lower(stem);
+        if (by_key.count(key)) continue;
+        std::string path = text::lossy_utf8(c.native());
+        std::string category = categorize_app(stem, path);
+        by_key.emplace(std::move(key), InstalledApp{std::move(stem), std::move(path), std::move(category)});
+    }
+    std::vector<InstalledApp> out;
+    for (auto& [key, app] : by_key) out.push_back(std::move(app));
+    return out;
+}
+
+std::string installed_apps_json(const std::vector<InstalledApp>& apps) {
+    json::Value list = json::Value::array();
+    for (const auto& a : apps)
+        list.push(json::Value::object().set("name", a.name).set("path", a.path).set("category", a.category));
+    return json::write_compact(list);
+}
+
+Result<JsonText> list_installed_apps(platform::App&) {
+    return JsonText{installed_apps_json(installed_apps_in(default_app_roots()))};
+}
+
+std::string base64_encode(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    auto at = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    for (; i + 3 <= bytes.size(); i += 3) {
+        uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
+        for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
+    }
+    size_t rest = bytes.size() - i;
+    if (rest) {
+        uint32_t v = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+fs::path icon_cache_dir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    fs::path base = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(home_dir()) / ".cache";
+    return base / kIdentifier / "icons";
+}
+
+std::optional<std::string> extract_app_icon(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+
+    const fs::path dir_path = icon_cache_dir();
+    Fd dir{open_cache_dir(dir_path)};
+    if (dir.fd < 0) return std::nullopt;
+
+    const auto file_name = file_name_of(path);
+    std::string stem = file_name ? stem_of(*file_name) : "";
+    if (!file_name || !text::is_valid_utf8(stem)) stem = "app";
+    const std::string cache_name = stem + ".png";
+    if (auto cached = read_in(dir.fd, cache_name)) return data_url(*cached);
+
+    auto run = platform::run_process({"qlmanage", "-t", "-s", "48", "-o", dir_path.string(), path});
+    if (!run.ok() || !run->success()) return std::nullopt;
+
+    const std::string candidates[] = {
+        stem + ".png",
+        stem + ".app.png",
+        (file_name ? text::lossy_utf8(*file_name) : std::string()) + ".png",
+    };
+    for (const auto& name : candidates) {
+        if (!exists_in(dir.fd, name)) continue;
+        auto bytes = read_in(dir.fd, name);
+        if (!bytes) continue;
+        if (name != cache_name) write_in(dir.fd, cache_name, *bytes);
+        return data_url(*bytes);
+    }
+    return std::nullopt;
+}
+
+Result<std::optional<std::string>> get_app_icon(const std::string& path) {
+    // The job's own failure is answered here, so the page sees what broke rather than a generic text.
+    try {
+        return extract_app_icon(path);
+    } catch (const std::exception& e) {
+        return err(std::string("icon worker join error: ") + e.what());
+    } catch (...) {
+        return err("icon worker join error: task failed");
+    }
+}
+
+}  // namespace larkspur

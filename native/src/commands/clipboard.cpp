@@ -1,0 +1,29 @@
+#include "commands/clipboard.h"
+
+#include <string_view>
+
+#include "platform/process.h"
+#include "support/text.h"
+
+namespace larkspur {
+namespace {
+
+constexpr std::string_view kImageMarkers[] = {
+    "pngf", "tiff", "jpeg", "jpg ", "gif", "bmp", "picture", "public.png", "public.tiff", "public.jpeg",
+    "public.gif", "nsbitmap",
+};
+
+}  // namespace
+
+Result<bool> clipboard_has_image(platform::App&) {
+    auto run = platform::run_process({"osascript", "-e", "try\nclipboard info\non error\nreturn \"\"\nend try"});
+    if (!run.ok()) return err("clipboard info 실패: " + run.error());
+    if (!run->success()) return err("clipboard info 실패: " + text::lossy_utf8(run->err));
+    const std::string info = text::to_lower(text::lossy_utf8(run->out));
+    if (text::is_blank(info)) return false;
+    for (auto marker : kImageMarkers)
+        if (info.find(marker) != std::string::npos) return true;
+    return info.find("image") != std::string::npos;
+}
+
+}  // namespace larkspur

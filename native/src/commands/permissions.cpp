@@ -1,0 +1,87 @@
+#include "commands/permissions.h"
+
+#include <array>
+#include <string_view>
+
+#include "commands/system/runners.h"
+#include "platform/permissions.h"
+#include "platform/process.h"
+#include "support/text.h"
+
+namespace larkspur {
+namespace {
+
+struct Pane {
+    std::string_view value;
+    std::string_view anchor;
+};
+
+constexpr std::array<Pane, 8> kPanes{{
+    {"accessibility", "Privacy_Accessibility"},
+    {"screen", "Privacy_ScreenCapture"},
+    {"screenrecording", "Privacy_ScreenCapture"},
+    {"screen_recording", "Privacy_ScreenCapture"},
+    {"automation", "Privacy_Automation"},
+    {"input", "Privacy_ListenEvent"},
+    {"inputmonitoring", "Privacy_ListenEvent"},
+    {"input_monitoring", "Privacy_ListenEvent"},
+}};
+
+const char* flag(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+Result<JsonText> get_permissions_status(platform::App&) {
+    bool accessibility = platform::permissions().accessibility_trusted(false);
+    bool screen = platform::permissions().screen_capture_allowed();
+    bool automation = probe_automation_permission(false);
+    return JsonText{std::string("{\"accessibility\":") + flag(accessibility) + ",\"screen_recording\":" +
+                    flag(screen) + ",\"automation\":" + flag(automation) + "}"};
+}
+
+Result<std::string> request_accessibility_permission(platform::App&) {
+    if (platform::permissions().accessibility_trusted(true)) return std::string("Accessibility permission already granted.");
+    return std::string("Accessibility permission prompt shown. Waiting for user approval.");
+}
+
+Result<std::string> request_screen_recording_permission(platform::App&) {
+    if (platform::permissions().request_screen_capture()) return std::string("Screen recording permission already granted.");
+    return std::string(
+        "Screen recording permission prompt shown. Waiting for user approval. Restart the app after granting.");
+}
+
+Result<std::string> request_automation_permission(platform::App&) {
+    if (probe_automation_permission(true)) return std::string("Automation permission already granted.");
+    return std::string(
+        "Automation permission prompt shown (or required). Enable Larkspur Automation under Privacy & Security "
+        "\u2192 Automation.");
+}
+
+Result<std::string> open_privacy_settings(platform::App&, const std::string& pane) {
+    const std::string key = text::to_lower(pane);
+    std::string_view anchor;
+    for (const auto& p : kPanes)
+        if (p.value == key) anchor = p.anchor;
+    if (anchor.empty()) return err("Unknown privacy pane: " + pane + ". Use accessibility | screen | automation | input");
+
+    const std::string urls[] = {
+        "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?" + std::string(anchor),
+        "x-apple.systempreferences:com.apple.preference.security?" + std::string(anchor),
+    };
+    std::string last_error;
+    for (const auto& url : urls) {
+        auto run = platform::run_process({"open", url});
+        if (!run.ok()) {
+            last_error = run.error();
+            continue;
+        }
+        if (!run->success()) {
+            last_error = text::lossy_utf8(run->err);
+            continue;
+        }
+        return "Opened system settings: " + url;
+    }
+    return err("Failed to open system settings: " + last_error);
+}
+
+}  // namespace larkspur

@@ -1,0 +1,108 @@
+#include "commands/system/actions.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "commands/automation.h"
+#include "commands/system/runners.h"
+#include "json/json.h"
+#include "platform/process.h"
+#include "support/text.h"
+
+namespace larkspur {
+namespace {
+
+constexpr const char* kIdentifier = "com.larkspur.automation";
+
+void print_line(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string window_attribute_script(const std::string& name, const char* attribute) {
+    return "tell application \"System Events\"\ntell process \"" + name + "\"\nset value of attribute \"" +
+           attribute + "\" of window 1 to true\nend tell\nend tell";
+}
+
+std::optional<std::string> system_app_script(const std::string& action, const std::string& app_name) {
+    const std::string a = text::to_lower(action);
+    const std::string name = escape_string_literal(app_name);
+    if (a == "open" || a == "launch") return "tell application \"" + name + "\" to launch";
+    if (a == "quit" || a == "close" || a == "terminate") return "tell application \"" + name + "\" to quit";
+    if (a == "focus" || a == "front" || a == "activate") return "tell application \"" + name + "\" to activate";
+    if (a == "maximize") return window_attribute_script(name, "AXZoomed");
+    if (a == "minimize") return window_attribute_script(name, "AXMiniaturized");
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<JsonText> get_app_identity(platform::App&) {
+    std::string exe(4096, '\0');
+    ssize_t n;
+    for (;;) {
+        n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+        if (n < 0) return err(platform::os_error_text(errno));
+        if (static_cast<size_t>(n) < exe.size()) break;
+        exe.resize(exe.size() * 2);
+    }
+    exe.resize(static_cast<size_t>(n));
+    std::string name;
+    if (auto slash = exe.rfind('/'); slash != std::string::npos) name = exe.substr(slash + 1);
+    else name = exe;
+    std::string process_name = name.empty() ? "larkspur-automation" : text::lossy_utf8(name);
+    return JsonText{"{\"executable\":" + json::quote(text::lossy_utf8(exe)) + ",\"bundle_id\":" +
+                    json::quote(kIdentifier) + ",\"process_name\":" + json::quote(process_name) + "}"};
+}
+
+Result<std::string> show_notification(platform::App&, const std::string& title, const std::string& message) {
+    return display_notification(title, message);
+}
+
+Status focus_main_window(platform::App& app, bool pin_top) {
+    platform::Window* w = app.window("main");
+    if (!w) return err("main window not found");
+    if (pin_top) {
+        w->unminimize();
+        w->show();
+        w->set_always_on_top(true);
+        w->set_focus();
+        w->activate_application();
+    } else {
+        w->set_always_on_top(false);
+    }
+    return ok_status();
+}
+
+Result<std::string> control_system_app(platform::App&, const std::string& app_name, const std::string& action) {
+    auto script = system_app_script(action, app_name);
+    if (!script) return err("Unsupported action: " + action);
+    print_line("Executing System App Control: App '" + app_name + "', Action '" + action + "'");
+    auto run = platform::run_process({"osascript", "-e", *script});
+    if (!run.ok()) return err("Execution failed: " + run.error());
+    if (!run->success()) return err(text::lossy_utf8(run->err));
+    return text::lossy_utf8(run->out);
+}
+
+Result<std::string> execute_applescript(platform::App&, const std::string& script) { return run_applescript(script); }
+
+Result<std::string> execute_shell_command(platform::App&, const std::string& command) {
+    return run_shell_command(command);
+}
+
+Result<std::string> execute_workflow_block(platform::App& app, const AutomationBlock& block) {
+    print_line("Executing block: " + block.title + " (" + block.type + ")");
+    if (block.type == "shell") return run_shell_command(block.value);
+    if (block.type == "open_app")
+        return run_applescript("tell application \"" + escape_string_literal(block.value) + "\" to activate");
+    if (block.type == "keystroke") return simulate_keyboard_input(app, block.value);
+    if (block.type == "applescript") return run_applescript(block.value);
+    if (block.type == "notification") return display_notification("Larkspur Automation", block.value);
+    return err("Unsupported automation block type: " + block.type);
+}
+
+}  // namespace larkspur
