@@ -16,7 +16,8 @@
 
 #include "json/json.h"
 #include "platform/process.h"
-#include "support/text.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace larkspur {
 namespace fs = std::filesystem;
@@ -209,7 +210,7 @@ std::vector<InstalledApp> installed_apps_in(const std::vector<fs::path>& roots) 
         if (!text::is_valid_utf8(stem)) continue;
         std::string key = text::to_lower(stem);
         if (by_key.count(key)) continue;
-        std::string path = text::lossy_utf8(c.native());
+        std::string path = text::from_utf8_lossy(c.native());
         std::string category = categorize_app(stem, path);
         by_key.emplace(std::move(key), InstalledApp{std::move(stem), std::move(path), std::move(category)});
     }
@@ -276,7 +277,7 @@ std::optional<std::string> extract_app_icon(const std::string& path) {
     const std::string candidates[] = {
         stem + ".png",
         stem + ".app.png",
-        (file_name ? text::lossy_utf8(*file_name) : std::string()) + ".png",
+        (file_name ? text::from_utf8_lossy(*file_name) : std::string()) + ".png",
     };
     for (const auto& name : candidates) {
         if (!exists_in(dir.fd, name)) continue;

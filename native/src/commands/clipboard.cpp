@@ -3,7 +3,8 @@
 #include <string_view>
 
 #include "platform/process.h"
-#include "support/text.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace larkspur {
 namespace {
@@ -18,9 +19,9 @@ constexpr std::string_view kImageMarkers[] = {
 Result<bool> clipboard_has_image(platform::App&) {
     auto run = platform::run_process({"osascript", "-e", "try\nclipboard info\non error\nreturn \"\"\nend try"});
     if (!run.ok()) return err("clipboard info 실패: " + run.error());
-    if (!run->success()) return err("clipboard info 실패: " + text::lossy_utf8(run->err));
-    const std::string info = text::to_lower(text::lossy_utf8(run->out));
-    if (text::is_blank(info)) return false;
+    if (!run->success()) return err("clipboard info 실패: " + text::from_utf8_lossy(run->err));
+    const std::string info = text::to_lower(text::from_utf8_lossy(run->out));
+    if (text::trim(info).empty()) return false;
     for (auto marker : kImageMarkers)
         if (info.find(marker) != std::string::npos) return true;
     return info.find("image") != std::string::npos;

@@ -6,7 +6,8 @@
 #include "commands/system/runners.h"
 #include "platform/permissions.h"
 #include "platform/process.h"
-#include "support/text.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace larkspur {
 namespace {
@@ -76,7 +77,7 @@ Result<std::string> open_privacy_settings(platform::App&, const std::string& pan
             continue;
         }
         if (!run->success()) {
-            last_error = text::lossy_utf8(run->err);
+            last_error = text::from_utf8_lossy(run->err);
             continue;
         }
         return "Opened system settings: " + url;

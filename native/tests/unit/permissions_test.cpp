@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/permissions.h"
+#include "fake_app.h"
 #include "fakes/fake_permissions.h"
 #include "fakes/tool_fakes.h"
 #include "state.h"
@@ -10,21 +11,13 @@ using larkspur::testing::ToolFakes;
 
 namespace {
 
-class NoApp : public platform::App {
-public:
-    void deliver_event(const std::string&, const std::string&) override {}
-    Result<std::filesystem::path> app_data_dir() const override { return std::filesystem::path("/nonexistent"); }
-    platform::Window* window(std::string_view) override { return nullptr; }
-    void run_on_main(std::function<void()> fn) override { fn(); }
-};
-
 const std::string kNew = "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?";
 const std::string kOld = "x-apple.systempreferences:com.apple.preference.security?";
 
 class Permissions : public ::testing::Test {
 protected:
     void SetUp() override { reset_for_tests(); }
-    NoApp app;
+    larkspur::fakes::FakeApp app;
     std::shared_ptr<larkspur::testing::FakePermissionsState> trust = larkspur::testing::install_fake_permissions();
 };
 

@@ -6,8 +6,10 @@
 
 #include "commands/clipboard.h"
 #include "commands/system/actions.h"
+#include "fake_app.h"
 #include "fakes/tool_fakes.h"
 #include "platform/process.h"
+#include "support/diag.h"
 
 using namespace larkspur;
 using larkspur::testing::ToolFakes;
@@ -15,33 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingWindow : public platform::Window {
-public:
-    std::string label() const override { return "main"; }
-    bool unminimize() override { return log("unminimize"); }
-    bool show() override { return log("show"); }
-    bool set_always_on_top(bool on) override { return log(on ? "on_top(true)" : "on_top(false)"); }
-    bool set_focus() override { return log("focus"); }
-    void activate_application() override { log("activate"); }
-    std::vector<std::string> ops;
-    bool answer = false;  // the results are ignored either way
-
-private:
-    bool log(const char* op) {
-        ops.push_back(op);
-        return answer;
-    }
-};
-
-class TestApp : public platform::App {
-public:
-    void deliver_event(const std::string&, const std::string&) override {}
-    Result<fs::path> app_data_dir() const override { return fs::path("/nonexistent"); }
-    platform::Window* window(std::string_view label) override { return has_window && label == "main" ? &main : nullptr; }
-    void run_on_main(std::function<void()> fn) override { fn(); }
-    RecordingWindow main;
-    bool has_window = true;
-};
+using larkspur::fakes::FakeApp;
 
 const std::string kName = "My \"App\" \\ X ";
 const std::string kEscaped = "My \\\"App\\\" \\\\ X ";
@@ -51,7 +27,7 @@ std::vector<std::string> osascript(const std::string& script) { return {"osascri
 }  // namespace
 
 TEST(ControlSystemApp, ScriptPerActionWithTheNameEscaped) {
-    TestApp app;
+    FakeApp app;
     ToolFakes fakes({"osascript"});
     auto window_script = [](const char* attribute) {
         return "tell application \"System Events\"\ntell process \"" + kEscaped + "\"\nset value of attribute \"" +
@@ -70,13 +46,14 @@ TEST(ControlSystemApp, ScriptPerActionWithTheNameEscaped) {
         {"MINIMIZE", window_script("AXMiniaturized")},
     };
     size_t n = 0;
+    diag::Capture lines;
     for (auto& [action, script] : cases) {
-        ::testing::internal::CaptureStdout();
+        lines.clear();
         auto r = control_system_app(app, kName, action);
-        std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(r.ok()) << action << ": " << r.error();
         EXPECT_EQ(*r, "");
-        EXPECT_EQ(out, "Executing System App Control: App '" + kName + "', Action '" + action + "'\n");
+        EXPECT_EQ(lines.out(), (std::vector<std::string>{"Executing System App Control: App '" + kName +
+                                                         "', Action '" + action + "'"}));
         auto calls = fakes.calls();
         ASSERT_EQ(calls.size(), ++n);
         EXPECT_EQ(calls.back(), osascript(script)) << action;
@@ -84,12 +61,12 @@ TEST(ControlSystemApp, ScriptPerActionWithTheNameEscaped) {
 }
 
 TEST(ControlSystemApp, UnsupportedActionRunsAndPrintsNothing) {
-    TestApp app;
+    FakeApp app;
     ToolFakes fakes({"osascript"});
+    diag::Capture lines;
     for (const char* action : {"Restart", " quit", "open ", ""}) {
-        ::testing::internal::CaptureStdout();
         auto r = control_system_app(app, "Safari", action);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(lines.out().empty());
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), std::string("Unsupported action: ") + action);
     }
@@ -97,7 +74,7 @@ TEST(ControlSystemApp, UnsupportedActionRunsAndPrintsNothing) {
 }
 
 TEST(ControlSystemApp, OutputUntrimmedFailureIsStderrStartFailureHasItsText) {
-    TestApp app;
+    FakeApp app;
     {
         ToolFakes fakes({"osascript"});
         fakes.env.set("FAKE_OSASCRIPT_STDOUT", "  done \xff\n");
@@ -109,25 +86,25 @@ TEST(ControlSystemApp, OutputUntrimmedFailureIsStderrStartFailureHasItsText) {
         EXPECT_EQ(r.error(), "execution error: Can’t get application \"Nope\". (-1728)\n");
     }
     ToolFakes none({}, /*keep_path=*/false);
-    ::testing::internal::CaptureStdout();
+    diag::Capture lines;
     auto r = control_system_app(app, "Safari", "open");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Executing System App Control: App 'Safari', Action 'open'\n");
+    EXPECT_EQ(lines.out(), std::vector<std::string>{"Executing System App Control: App 'Safari', Action 'open'"});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Execution failed: No such file or directory (os error 2)");
 }
 
 TEST(WorkflowBlock, TypesAreExactAndTheLogLineComesFirst) {
-    TestApp app;
+    FakeApp app;
     ToolFakes fakes({"osascript"});
-    ::testing::internal::CaptureStdout();
+    diag::Capture lines;
     auto r = execute_workflow_block(app, {"b1", "Shell", "Run it", "echo hi"});
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Executing block: Run it (Shell)\n");
+    EXPECT_EQ(lines.out(), std::vector<std::string>{"Executing block: Run it (Shell)"});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Unsupported automation block type: Shell");
 
-    ::testing::internal::CaptureStdout();
+    lines.clear();
     auto shell = execute_workflow_block(app, {"b2", "shell", "T", "printf ' a b '; printf oops >&2"});
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Executing block: T (shell)\n");
+    EXPECT_EQ(lines.out(), std::vector<std::string>{"Executing block: T (shell)"});
     EXPECT_EQ(*shell, " a b ");
     auto failing = execute_workflow_block(app, {"b3", "shell", "T", "printf 'bad thing' >&2; exit 4"});
     ASSERT_FALSE(failing.ok());
@@ -136,7 +113,7 @@ TEST(WorkflowBlock, TypesAreExactAndTheLogLineComesFirst) {
 }
 
 TEST(WorkflowBlock, ScriptsAndNotificationThroughOsascript) {
-    TestApp app;
+    FakeApp app;
     ToolFakes fakes({"osascript"});
     EXPECT_TRUE(execute_workflow_block(app, {"b", "open_app", "T", kName}).ok());
     EXPECT_TRUE(execute_workflow_block(app, {"b", "applescript", "T", "return \"x\""}).ok());
@@ -149,7 +126,7 @@ TEST(WorkflowBlock, ScriptsAndNotificationThroughOsascript) {
 }
 
 TEST(SystemActions, NotificationReadsTitleThenMessageAndScriptsRunAsGiven) {
-    TestApp app;
+    FakeApp app;
     ToolFakes fakes({"osascript"});
     EXPECT_EQ(*show_notification(app, "Title", "a\"b\\c"), "Notification displayed.");
     fakes.env.set("FAKE_OSASCRIPT_STDOUT", "result\n");
@@ -161,7 +138,7 @@ TEST(SystemActions, NotificationReadsTitleThenMessageAndScriptsRunAsGiven) {
 }
 
 TEST(SystemActions, ShellCommandOutputAndFailure) {
-    TestApp app;
+    FakeApp app;
     EXPECT_EQ(*execute_shell_command(app, "printf 'x\\n'"), "x\n");
     auto r = execute_shell_command(app, "exit 1");
     ASSERT_FALSE(r.ok());
@@ -169,7 +146,7 @@ TEST(SystemActions, ShellCommandOutputAndFailure) {
 }
 
 TEST(ClipboardHasImage, ScriptAndMarkers) {
-    TestApp app;
+    FakeApp app;
     ToolFakes fakes({"osascript"});
     const std::pair<const char*, bool> cases[] = {
         {"", false},
@@ -204,7 +181,7 @@ TEST(ClipboardHasImage, ScriptAndMarkers) {
 }
 
 TEST(ClipboardHasImage, OsascriptThatCannotStart) {
-    TestApp app;
+    FakeApp app;
     ToolFakes none({}, /*keep_path=*/false);
     auto r = clipboard_has_image(app);
     ASSERT_FALSE(r.ok());
@@ -212,14 +189,16 @@ TEST(ClipboardHasImage, OsascriptThatCannotStart) {
 }
 
 TEST(FocusMainWindow, PinningRunsEveryStepInOrderUnpinningOnlyUnpins) {
-    TestApp app;
+    FakeApp app;
+    app.main_window().set_accepts(false);  // refusals change nothing: the results are ignored
     EXPECT_TRUE(focus_main_window(app, true).ok());
-    EXPECT_EQ(app.main.ops, (std::vector<std::string>{"unminimize", "show", "on_top(true)", "focus", "activate"}));
-    app.main.ops.clear();
+    EXPECT_EQ(app.main_window().calls(), (std::vector<std::string>{"unminimize", "show", "set_always_on_top(true)",
+                                                                   "set_focus", "activate_application"}));
     EXPECT_TRUE(focus_main_window(app, false).ok());
-    EXPECT_EQ(app.main.ops, (std::vector<std::string>{"on_top(false)"}));
+    EXPECT_EQ(app.main_window().calls().back(), "set_always_on_top(false)");
+    EXPECT_EQ(app.main_window().calls().size(), 6u);
 
-    app.has_window = false;
+    app.remove_window();
     auto r = focus_main_window(app, true);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "main window not found");
@@ -228,12 +207,12 @@ TEST(FocusMainWindow, PinningRunsEveryStepInOrderUnpinningOnlyUnpins) {
 // Run inside a copy of this binary under an awkward name (see below): prints the identity and stops.
 TEST(AppIdentity, PrintForCopy) {
     if (!std::getenv("LARKSPUR_PRINT_IDENTITY")) GTEST_SKIP() << "only inside the copy";
-    TestApp app;
+    FakeApp app;
     std::fputs(get_app_identity(app)->text.c_str(), stderr);
 }
 
 TEST(AppIdentity, ExecutableNameAndIdentifier) {
-    TestApp app;
+    FakeApp app;
     auto r = get_app_identity(app);
     ASSERT_TRUE(r.ok());
     std::string exe = fs::read_symlink("/proc/self/exe").string();

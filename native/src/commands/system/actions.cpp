@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -11,17 +10,15 @@
 #include "commands/system/runners.h"
 #include "json/json.h"
 #include "platform/process.h"
-#include "support/text.h"
+#include "support/diag.h"
+#include "text/unicode.h"
+#include "text/os_error.h"
+#include "text/utf8.h"
 
 namespace larkspur {
 namespace {
 
 constexpr const char* kIdentifier = "com.larkspur.automation";
-
-void print_line(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
 
 std::string window_attribute_script(const std::string& name, const char* attribute) {
     return "tell application \"System Events\"\ntell process \"" + name + "\"\nset value of attribute \"" +
@@ -46,7 +43,7 @@ Result<JsonText> get_app_identity(platform::App&) {
     ssize_t n;
     for (;;) {
         n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-        if (n < 0) return err(platform::os_error_text(errno));
+        if (n < 0) return err(text::os_error_text(errno));
         if (static_cast<size_t>(n) < exe.size()) break;
         exe.resize(exe.size() * 2);
     }
@@ -54,8 +51,8 @@ Result<JsonText> get_app_identity(platform::App&) {
     std::string name;
     if (auto slash = exe.rfind('/'); slash != std::string::npos) name = exe.substr(slash + 1);
     else name = exe;
-    std::string process_name = name.empty() ? "larkspur-automation" : text::lossy_utf8(name);
-    return JsonText{"{\"executable\":" + json::quote(text::lossy_utf8(exe)) + ",\"bundle_id\":" +
+    std::string process_name = name.empty() ? "larkspur-automation" : text::from_utf8_lossy(name);
+    return JsonText{"{\"executable\":" + json::quote(text::from_utf8_lossy(exe)) + ",\"bundle_id\":" +
                     json::quote(kIdentifier) + ",\"process_name\":" + json::quote(process_name) + "}"};
 }
 
@@ -81,11 +78,11 @@ Status focus_main_window(platform::App& app, bool pin_top) {
 Result<std::string> control_system_app(platform::App&, const std::string& app_name, const std::string& action) {
     auto script = system_app_script(action, app_name);
     if (!script) return err("Unsupported action: " + action);
-    print_line("Executing System App Control: App '" + app_name + "', Action '" + action + "'");
+    diag::out("Executing System App Control: App '" + app_name + "', Action '" + action + "'");
     auto run = platform::run_process({"osascript", "-e", *script});
     if (!run.ok()) return err("Execution failed: " + run.error());
-    if (!run->success()) return err(text::lossy_utf8(run->err));
-    return text::lossy_utf8(run->out);
+    if (!run->success()) return err(text::from_utf8_lossy(run->err));
+    return text::from_utf8_lossy(run->out);
 }
 
 Result<std::string> execute_applescript(platform::App&, const std::string& script) { return run_applescript(script); }
@@ -95,7 +92,7 @@ Result<std::string> execute_shell_command(platform::App&, const std::string& com
 }
 
 Result<std::string> execute_workflow_block(platform::App& app, const AutomationBlock& block) {
-    print_line("Executing block: " + block.title + " (" + block.type + ")");
+    diag::out("Executing block: " + block.title + " (" + block.type + ")");
     if (block.type == "shell") return run_shell_command(block.value);
     if (block.type == "open_app")
         return run_applescript("tell application \"" + escape_string_literal(block.value) + "\" to activate");
