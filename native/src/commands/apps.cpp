@@ -1,7 +1,6 @@
 #include "commands/apps.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <map>
 #include <system_error>
 
+#include "config/app_config.h"
 #include "json/json.h"
 #include "platform/process.h"
 #include "text/unicode.h"
@@ -23,8 +23,6 @@ namespace larkspur {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kIdentifier = "com.larkspur.automation";
 
 // The last component of a path as written, ignoring trailing "/" and "." components; none for "/", "."
 // and a path ending in "..".
@@ -160,14 +158,6 @@ void write_in(int dir, const std::string& name, const std::string& bytes) {
 
 std::string data_url(const std::string& png) { return "data:image/png;base64," + base64_encode(png); }
 
-std::string home_dir() {
-    if (const char* h = std::getenv("HOME"); h && *h) return h;
-    struct passwd pw, *found = nullptr;
-    char buf[4096];
-    if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) return found->pw_dir;
-    return "/";
-}
-
 }  // namespace
 
 std::string categorize_app(std::string_view name, std::string_view path) {
@@ -251,18 +241,19 @@ std::string base64_encode(std::string_view bytes) {
     return out;
 }
 
-fs::path icon_cache_dir() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    fs::path base = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(home_dir()) / ".cache";
-    return base / kIdentifier / "icons";
+std::optional<fs::path> icon_cache_dir() {
+    auto base = config::app_cache_dir(config::APP_IDENTIFIER);
+    if (!base.ok()) return std::nullopt;
+    return *base / "icons";
 }
 
 std::optional<std::string> extract_app_icon(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
 
-    const fs::path dir_path = icon_cache_dir();
-    Fd dir{open_cache_dir(dir_path)};
+    const auto dir_path = icon_cache_dir();
+    if (!dir_path) return std::nullopt;
+    Fd dir{open_cache_dir(*dir_path)};
     if (dir.fd < 0) return std::nullopt;
 
     const auto file_name = file_name_of(path);
@@ -271,7 +262,7 @@ std::optional<std::string> extract_app_icon(const std::string& path) {
     const std::string cache_name = stem + ".png";
     if (auto cached = read_in(dir.fd, cache_name)) return data_url(*cached);
 
-    auto run = platform::run_process({"qlmanage", "-t", "-s", "48", "-o", dir_path.string(), path});
+    auto run = platform::run_process({"qlmanage", "-t", "-s", "48", "-o", dir_path->string(), path});
     if (!run.ok() || !run->success()) return std::nullopt;
 
     const std::string candidates[] = {

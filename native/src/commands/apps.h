@@ -27,8 +27,8 @@ std::vector<InstalledApp> installed_apps_in(const std::vector<std::filesystem::p
 std::string installed_apps_json(const std::vector<InstalledApp>& apps);
 std::string categorize_app(std::string_view name, std::string_view path);
 std::string base64_encode(std::string_view bytes);
-// The per-user icon cache folder (not created here).
-std::filesystem::path icon_cache_dir();
+// The per-user icon cache folder (not created here); none when there is no home to put it in.
+std::optional<std::filesystem::path> icon_cache_dir();
 std::optional<std::string> extract_app_icon(const std::string& path);
 
 }  // namespace larkspur

@@ -8,6 +8,7 @@
 
 #include "commands/automation.h"
 #include "commands/system/runners.h"
+#include "config/app_config.h"
 #include "json/json.h"
 #include "platform/process.h"
 #include "support/diag.h"
@@ -17,8 +18,6 @@
 
 namespace larkspur {
 namespace {
-
-constexpr const char* kIdentifier = "com.larkspur.automation";
 
 std::string window_attribute_script(const std::string& name, const char* attribute) {
     return "tell application \"System Events\"\ntell process \"" + name + "\"\nset value of attribute \"" +
@@ -53,7 +52,7 @@ Result<JsonText> get_app_identity(platform::App&) {
     else name = exe;
     std::string process_name = name.empty() ? "larkspur-automation" : text::from_utf8_lossy(name);
     return JsonText{"{\"executable\":" + json::quote(text::from_utf8_lossy(exe)) + ",\"bundle_id\":" +
-                    json::quote(kIdentifier) + ",\"process_name\":" + json::quote(process_name) + "}"};
+                    json::quote(config::APP_IDENTIFIER) + ",\"process_name\":" + json::quote(process_name) + "}"};
 }
 
 Result<std::string> show_notification(platform::App&, const std::string& title, const std::string& message) {
