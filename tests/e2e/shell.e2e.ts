@@ -12,6 +12,8 @@ const APP_CSP =
 
 describe('shell', () => {
   let app: LarkspurApp;
+  // Only the links sent outside: the page's own permission checks also run faked programs.
+  const opened = () => app.fakeCalls().filter((c) => c[0] === 'xdg-open');
   beforeAll(async () => {
     app = await launchApp();
   });
@@ -111,7 +113,7 @@ describe('shell', () => {
     expect(await app.invoke('plugin:shell|open', { path: 'https://example.org/help' })).toBeNull();
     const refused = await app.invokeResult('plugin:shell|open', { path: 'file:///etc/passwd' });
     expect(refused.ok).toBe(false);
-    expect(app.fakeCalls()).toEqual([['xdg-open', 'https://example.org/help']]);
+    expect(opened()).toEqual([['xdg-open', 'https://example.org/help']]);
 
     // A target=_blank link goes out the same way; a file: one does not.
     await app.session.execute(
@@ -121,8 +123,8 @@ describe('shell', () => {
        }`,
     );
     const end = Date.now() + 5000;
-    while (app.fakeCalls().length < 2 && Date.now() < end) await new Promise((r) => setTimeout(r, 25));
-    expect(app.fakeCalls()).toEqual([
+    while (opened().length < 2 && Date.now() < end) await new Promise((r) => setTimeout(r, 25));
+    expect(opened()).toEqual([
       ['xdg-open', 'https://example.org/help'],
       ['xdg-open', 'mailto:someone@example.org'],
     ]);
@@ -151,7 +153,7 @@ describe('shell', () => {
         'eCommand plugin:app|version not allowed: only the application\'s own pages may call commands',
         'eCommand plugin:shell|open not allowed: only the application\'s own pages may call commands',
       ]);
-      expect(app.fakeCalls()).toHaveLength(2);
+      expect(opened()).toHaveLength(2);
     } finally {
       server.close();
       await app.session.navigate('larkspur://localhost/index.html');
