@@ -14,111 +14,14 @@
 #include "fakes/fake_desktop.h"
 #include "platform/event_tap.h"
 #include "platform/input.h"
+#include "platform/linux/x11.h"
 #include "state.h"
-#include "text/utf8.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#undef Status
+#include "x11/client.h"  // with the X headers
 
 using namespace larkspur;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A focused window covering the top left of the screen that records what it is sent.
-class Client {
-public:
-    struct Key {
-        bool press;
-        KeySym sym;
-        unsigned state;
-    };
-    struct Button {
-        unsigned button;
-        int x, y;
-    };
-
-    Client() {
-        d_ = XOpenDisplay(nullptr);
-        w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 800, 600, 0, 0, 0);
-        XSelectInput(d_, w_, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
-        XMapWindow(d_, w_);
-        for (XEvent e;;) {
-            XNextEvent(d_, &e);
-            if (e.type == MapNotify) break;
-        }
-        XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
-        XSync(d_, False);
-        reader_ = std::thread([this] { read(); });
-    }
-    ~Client() {
-        stop_ = true;
-        reader_.join();
-        XDestroyWindow(d_, w_);
-        XCloseDisplay(d_);
-    }
-
-    // Waits until `pred(keys, buttons, text)` holds on what arrived so far.
-    template <class Pred>
-    bool wait(Pred pred) {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, 5s, [&] { return pred(keys_, buttons_, text_); });
-    }
-    std::vector<Key> keys() {
-        std::lock_guard lock(mutex_);
-        return keys_;
-    }
-    std::vector<Button> buttons() {
-        std::lock_guard lock(mutex_);
-        return buttons_;
-    }
-    std::string text() {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-private:
-    std::mutex mutex_;
-    void read() {
-        while (!stop_) {
-            if (!XPending(d_)) {
-                std::this_thread::sleep_for(1ms);
-                continue;
-            }
-            XEvent e;
-            XNextEvent(d_, &e);
-            std::lock_guard lock(mutex_);
-            if (e.type == KeyPress || e.type == KeyRelease) {
-                // The mapping as it is now: typed characters may sit on a key bound for the moment.
-                int per = 0;
-                KeySym* syms = XGetKeyboardMapping(d_, e.xkey.keycode, 1, &per);
-                KeySym sym = syms[(e.xkey.state & ShiftMask) && per > 1 && syms[1] != NoSymbol ? 1 : 0];
-                XFree(syms);
-                keys_.push_back({e.type == KeyPress, sym, e.xkey.state});
-                if (e.type == KeyPress) append(sym);
-            } else if (e.type == ButtonPress) {
-                buttons_.push_back({e.xbutton.button, e.xbutton.x_root, e.xbutton.y_root});
-            }
-            cv_.notify_all();
-        }
-    }
-    void append(KeySym sym) {
-        if (sym == XK_Return) text_ += "\n";
-        else if (sym >= 0x20 && sym <= 0xFF) text::append_utf8(text_, char32_t(sym));
-        else if (sym >= 0x01000000 && sym <= 0x0110FFFF) text::append_utf8(text_, char32_t(sym - 0x01000000));
-    }
-
-    Display* d_;
-    ::Window w_;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::condition_variable cv_;
-    std::vector<Key> keys_;
-    std::vector<Button> buttons_;
-    std::string text_;
-};
 
 // Nothing may stay held down after a command.
 bool all_keys_up() {
@@ -139,7 +42,7 @@ std::string block_after(const std::string& out, const std::string& marker) {
 }  // namespace
 
 TEST(X11Input, ChordArrivesAndTheReportShowsWhatTheServerSaw) {
-    Client client;
+    x11test::Client client;
     fakes::RecordingApp app;
     testing::internal::CaptureStdout();
     auto r = simulate_shortcut(app, {"cmd", "shift"}, "k", std::string("KeyK"));
@@ -163,7 +66,7 @@ TEST(X11Input, ChordArrivesAndTheReportShowsWhatTheServerSaw) {
 }
 
 TEST(X11Input, TypedTextArrivesAsTyped) {
-    Client client;
+    x11test::Client client;
     fakes::RecordingApp app;
     const std::string text = "Hello, World! ~{x}\nwörld ✓ 日本語 \xF0\x9F\x98\x80 ok?";
     auto r = simulate_keyboard_input(app, text);
@@ -178,7 +81,7 @@ TEST(X11Input, TypedTextArrivesAsTyped) {
 }
 
 TEST(X11Input, ClickLandsAtThePoint) {
-    Client client;
+    x11test::Client client;
     fakes::RecordingApp app;
     std::mutex m;
     std::vector<platform::TapEvent> tapped;
@@ -269,4 +172,44 @@ TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
     using E = std::pair<std::string, std::string>;
     EXPECT_EQ(app.take(), (std::vector<E>{{"capture-started", "null"}, {"coordinate-captured", "{\"x\":100.0,\"y\":200.0}"}}));
     EXPECT_EQ(out, "Coordinate capture active via manual trigger\nGlobal click captured coordinates: X=100, Y=200\n");
+}
+
+TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
+    reset_for_tests();
+    fakes::RecordingApp app;
+    std::atomic<bool> done{false};
+    std::atomic<int> handled{0};
+    std::unique_ptr<platform::EventTap> tap = platform::event_taps()->create_listen_tap(
+        platform::event_mask_bit(platform::kLeftMouseDown), [&](platform::EventTap& t, const platform::TapEvent& e) {
+            capture::on_capture_click(app, t, e);
+            ++handled;
+        });
+    ASSERT_TRUE(tap);
+    std::thread runner([&] {
+        while (!done) tap->run_for(20ms);
+    });
+    platform::linux_x11::disable_tap_for_tests(*tap);
+    for (int i = 0; i < 2000 && handled == 0; ++i) std::this_thread::sleep_for(1ms);  // the switch-off notice
+    ASSERT_EQ(handled, 1);
+    std::this_thread::sleep_for(100ms);  // room to switch on again
+
+    Display* d = XOpenDisplay(nullptr);
+    testing::internal::CaptureStdout();
+    (void)start_capture(app);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Super_L), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_c), True, CurrentTime);
+    XTestFakeMotionEvent(d, -1, 300, 310, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    for (int i = 0; i < 2000 && handled < 2; ++i) std::this_thread::sleep_for(1ms);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_c), False, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Super_L), False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    done = true;
+    runner.join();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Coordinate capture active via manual trigger\nGlobal click captured coordinates: X=300, Y=310\n");
+    EXPECT_FALSE(COORDINATE_CAPTURE_ARMED.load());
 }

@@ -11,6 +11,9 @@ namespace larkspur::platform::linux_x11 {
 std::shared_ptr<Input> make_input();
 std::shared_ptr<EventTaps> make_event_taps();
 
+// Switches an X11 tap's recording off from outside, as another client could (for tests of re-enabling).
+void disable_tap_for_tests(EventTap& tap);
+
 // Apple virtual key <-> X keysym (0 = none).
 unsigned long vk_to_keysym(uint16_t vk);
 std::optional<uint16_t> keysym_to_vk(unsigned long keysym);

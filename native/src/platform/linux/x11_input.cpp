@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 #undef Status  // Xlib's macro; ours is a type
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -15,8 +16,11 @@
 namespace larkspur::platform::linux_x11 {
 namespace {
 
-// Clients look a remapped key up after its events arrive; the mapping is put back only after this pause.
+// Clients look a remapped key up when they read its event, which may be well after we sent it; the
+// mapping is put back only after a pause that grows with the presses still to be read.
 constexpr auto kRemapSettle = std::chrono::milliseconds(40);
+constexpr auto kRemapSettlePerPress = std::chrono::microseconds(500);
+constexpr auto kRemapSettleMax = std::chrono::milliseconds(2000);
 
 unsigned long keysym_of_char(char32_t c) {
     if (c == '\n' || c == '\r') return XK_Return;
@@ -142,24 +146,23 @@ private:
     void restore_bound() {
         if (bound_.empty()) return;
         XSync(d_, False);
-        std::this_thread::sleep_for(kRemapSettle);
+        std::this_thread::sleep_for(
+            std::min<std::chrono::microseconds>(kRemapSettle + remapped_presses_ * kRemapSettlePerPress, kRemapSettleMax));
+        remapped_presses_ = 0;
         KeySym none[2] = {NoSymbol, NoSymbol};
         for (KeyCode kc : bound_) {
             XChangeKeyboardMapping(d_, kc, 2, none, 1);
             spare_.push_back(kc);
         }
         bound_.clear();
+        bound_syms_.clear();
         XSync(d_, False);
     }
 
     Status type_chars(const std::u16string& units) {
-        // A character that is not on the keyboard is bound to a spare key for the moment of its press;
-        // the keymap is always put back before returning.
-        struct Restore {
-            X11Source* s;
-            ~Restore() { s->restore_bound(); }
-        } restore{this};
-        std::vector<std::pair<KeySym, KeyCode>> bound_syms;
+        // A character that is not on the keyboard is bound to a spare key while this source lives; the
+        // keymap is put back when the source goes (or when the spare keys run out).
+        auto& bound_syms = bound_syms_;
         for (size_t i = 0; i < units.size(); ++i) {
             char32_t c = units[i];
             if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) {
@@ -173,10 +176,7 @@ private:
                     if (s == ks) kc = k;
             }
             if (kc == 0) {
-                if (spare_.empty()) {
-                    restore_bound();
-                    bound_syms.clear();
-                }
+                if (spare_.empty()) restore_bound();
                 if (spare_.empty()) return err("no spare key to type this character");
                 kc = KeyCode(spare_.back());
                 spare_.pop_back();
@@ -187,6 +187,7 @@ private:
                 bound_syms.emplace_back(ks, kc);
                 shift = false;
             }
+            if (bound_syms.size() && std::find(bound_.begin(), bound_.end(), kc) != bound_.end()) ++remapped_presses_;
             tap_key(kc, shift);
         }
         XSync(d_, False);
@@ -198,6 +199,8 @@ private:
     std::vector<KeySym> map_;
     std::vector<int> spare_;
     std::vector<KeyCode> bound_;
+    std::vector<std::pair<KeySym, KeyCode>> bound_syms_;
+    int64_t remapped_presses_ = 0;
 };
 
 class X11Input : public Input {

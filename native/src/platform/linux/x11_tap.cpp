@@ -81,6 +81,11 @@ public:
 
     void enable() override { reenable_ = true; }
 
+    void disable_from_outside() {
+        XRecordDisableContext(ctl_, ctx_);
+        XSync(ctl_, False);
+    }
+
 private:
     bool enable_now() {
         started_ = false;
@@ -207,6 +212,10 @@ public:
 };
 
 }  // namespace
+
+void disable_tap_for_tests(EventTap& tap) {
+    if (auto* t = dynamic_cast<X11Tap*>(&tap)) t->disable_from_outside();
+}
 
 std::shared_ptr<EventTaps> make_event_taps() { return std::make_shared<X11Taps>(); }
 
