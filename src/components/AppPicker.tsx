@@ -23,7 +23,11 @@ export interface AppPickerProps {
 }
 
 export function AppAvatar({ name, icon, size }: { name: string; icon?: string | null; size: number }) {
-  if (icon) return <img src={icon} alt="" width={size} height={size} className="shrink-0 rounded-[22%]" style={{ width: size, height: size }} />;
+  const [broken, setBroken] = useState<string | null>(null);
+  if (icon && broken !== icon)
+    return (
+      <img src={icon} alt="" width={size} height={size} onError={() => setBroken(icon)} className="shrink-0 rounded-[22%]" style={{ width: size, height: size }} />
+    );
   return (
     <span
       className="flex shrink-0 items-center justify-center rounded-[28%] font-semibold leading-none text-[#111]"
@@ -155,7 +159,7 @@ export default function AppPicker({ value, apps, disabled, onChange, onAppsUpdat
                         } ${isHidden ? 'opacity-50' : ''}`}
                       >
                         <AppAvatar name={app.name} icon={app.iconDataUrl} size={20} />
-                        <span className="min-w-0 flex-1 truncate">{app.name}</span>
+                        <span className="min-w-0 flex-1 truncate" data-testid="app-name">{app.name}</span>
                         <button
                           type="button"
                           title="즐겨찾기"
