@@ -7,6 +7,7 @@
 #include "commands/clipboard.h"
 #include "commands/system/actions.h"
 #include "fake_app.h"
+#include "fakes/fake_desktop.h"
 #include "fakes/tool_fakes.h"
 #include "platform/process.h"
 #include "support/diag.h"
@@ -123,6 +124,16 @@ TEST(WorkflowBlock, ScriptsAndNotificationThroughOsascript) {
     EXPECT_EQ(calls[0], osascript("tell application \"" + kEscaped + "\" to activate"));
     EXPECT_EQ(calls[1], osascript("return \"x\""));
     EXPECT_EQ(calls[2], osascript("display notification \"Done \\\"now\\\"\" with title \"Larkspur Automation\""));
+}
+
+TEST(WorkflowBlock, KeystrokeTypesTheValue) {
+    ::fakes::FakeDesktop desk;
+    FakeApp app;
+    auto r = execute_workflow_block(app, {"b", "keystroke", "T", "hi \"you\""});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, "Successfully typed keyboard sequence: hi \"you\"");
+    ASSERT_EQ(desk.input->chunks.size(), 1u);
+    EXPECT_EQ(desk.input->chunks[0], u"hi \"you\"");
 }
 
 TEST(SystemActions, NotificationReadsTitleThenMessageAndScriptsRunAsGiven) {
