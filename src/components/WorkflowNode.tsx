@@ -8,6 +8,19 @@ import { HANDLE_COLORS } from '../lib/canvasGraph';
 
 const HANDLE_STYLE: CSSProperties = { width: 10, height: 10, border: '2px solid #222226' };
 
+/** Width of a text in narrow-character units: wide (CJK and similar) characters count twice. */
+export function textWidthUnits(text: string): number {
+  let n = 0;
+  for (const ch of text) n += (ch.codePointAt(0) ?? 0) >= 0x1100 ? 2 : 1;
+  return n;
+}
+
+// Short texts skip the clipping that the ellipsis needs: hundreds of clipped nodes make every frame of a
+// pan slower. A text that might not fit is clipped and ends with an ellipsis.
+function fitClass(text: string, maxUnits: number): string {
+  return textWidthUnits(text) > maxUnits ? 'truncate' : 'whitespace-nowrap';
+}
+
 export function nodeOutline(data: { isRunning: boolean; lastError: string | null }, selected: boolean): CSSProperties {
   if (data.isRunning) return { outline: '2px solid #64d2ff', boxShadow: '0 0 14px rgba(100, 210, 255, 0.45)' };
   if (data.lastError) return { outline: '2px solid #ff6961' };
@@ -34,8 +47,8 @@ function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
           <Icon size={16} className="text-[#c7c7cc]" />
         </div>
         <div className="min-w-0 flex-1">
-          <div className="truncate text-[9px] text-[#8e8e93]">{label}</div>
-          <div className="truncate text-[11px] font-medium">{data.title}</div>
+          <div className={`${fitClass(label, 16)} text-[9px] text-[#8e8e93]`}>{label}</div>
+          <div className={`${fitClass(data.title, 12)} text-[11px] font-medium`}>{data.title}</div>
         </div>
         {status && (
           <span className="shrink-0 text-[9px] font-semibold" style={{ color: status === 'ok' ? '#28c840' : '#ff6961' }}>
