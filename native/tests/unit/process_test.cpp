@@ -51,7 +51,9 @@ TEST(Process, ChildGetsNullStdinNoStrayDescriptorsAndDefaultSignals) {
     sigemptyset(&block);
     sigaddset(&block, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &block, &prev);
-    auto r = sh("cat; ls /proc/$$/fd | tr '\\n' ' '; sed -n 's/^SigBlk:\\t//p; s/^SigIgn:\\t//p' /proc/$$/status");
+    // The masks are read by the spawned process itself (exec), not by a shell that may be waiting with
+    // signals blocked.
+    auto r = sh("cat; ls /proc/$$/fd | tr '\\n' ' '; exec sed -n 's/^SigBlk:\\t//p; s/^SigIgn:\\t//p' /proc/self/status");
     pthread_sigmask(SIG_SETMASK, &prev, nullptr);
     ::signal(SIGPIPE, old);
     ASSERT_EQ(r.out.substr(0, 6), "0 1 2 ");
