@@ -194,7 +194,10 @@ export class LarkspurApp {
 
   async screenshot(file?: string): Promise<Buffer> {
     const png = await this.session.screenshot();
-    if (file) fs.writeFileSync(file, png);
+    if (file) {
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, png);
+    }
     return png;
   }
 
@@ -209,6 +212,7 @@ export class LarkspurApp {
 
   /** The X window as PNG, through ImageMagick's import. */
   windowScreenshot(file: string): void {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
     execFileSync('import', ['-window', this.windowGeometry().id, file]);
   }
 
