@@ -4,7 +4,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { launchApp, makeHome, ROOT, type LarkspurApp } from './lib/app';
 
 const APP_CSP =
   "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline' https:; " +
@@ -157,6 +157,30 @@ describe('shell', () => {
     } finally {
       server.close();
       await app.session.navigate('larkspur://localhost/index.html');
+    }
+  });
+});
+
+describe('page storage and abilities', () => {
+  it('keeps localStorage across a restart, runs new Function and loads data: images', async () => {
+    const home = makeHome();
+    let app = await launchApp({ home });
+    try {
+      const got = await app.session.executeAsync<unknown[]>(
+        `const done = arguments[arguments.length - 1];
+         localStorage.setItem('larkspur.e2e', 'kept 한글');
+         const img = new Image();
+         img.onload = () => done([new Function('a', 'b', 'return a + b')(2, 3), img.width]);
+         img.onerror = () => done(['image refused']);
+         img.src = 'data:image/gif;base64,R0lGODlhAQABAAAAACw=';`,
+      );
+      expect(got).toEqual([5, 1]);
+      await app.stop();
+      app = await launchApp({ home });
+      expect(await app.session.execute('return localStorage.getItem("larkspur.e2e");')).toBe('kept 한글');
+    } finally {
+      await app.stop();
+      fs.rmSync(home, { recursive: true, force: true });
     }
   });
 });
