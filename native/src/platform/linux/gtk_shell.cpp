@@ -592,8 +592,6 @@ void GtkShell::build_window() {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    // The UI is DOM and SVG; compositing on GL costs about 80 MB more in the web process and buys nothing here.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(view_, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t,
@@ -630,8 +628,6 @@ void GtkShell::build_window() {
 
 int GtkShell::run() {
     served_policy_ = ctx_.config.csp;
-    // Without GL compositing (see the acceleration policy) the DMA-BUF renderer only costs start-up time.
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     gtk_init(nullptr, nullptr);
     g_set_prgname("larkspur-automation");
     build_window();
