@@ -12,7 +12,7 @@
 //   await app.listen('hotkey-fired');                          // records that event's payloads in the page
 //   await app.waitForEvent('hotkey-fired');                    // the next recorded payload
 //   app.fakeCalls();                                           // [program, ...args][] of the fakes on PATH
-//   await app.screenshot('/tmp/page.png');                     // the page (WebDriver)
+//   await app.screenshot('/tmp/page.png');                     // the window's page, from the X server
 //   app.windowScreenshot('/tmp/window.png');                   // the X window, frame and all
 //   app.windowGeometry();                                      // {id, width, height} of "Larkspur Automation"
 //   app.session                                                // the WebDriver session for anything else
@@ -192,13 +192,12 @@ export class LarkspurApp {
       .map((l) => l.split('\t').map((f) => f.replace(/\\(.)/g, (_, c) => (c === 't' ? '\t' : c === 'n' ? '\n' : c))));
   }
 
+  // The window as the user sees it, taken from the X server: the driver's own page snapshot waits on a
+  // rendering update and can stall for a minute on a loaded machine.
   async screenshot(file?: string): Promise<Buffer> {
-    const png = await this.session.screenshot();
-    if (file) {
-      fs.mkdirSync(path.dirname(file), { recursive: true });
-      fs.writeFileSync(file, png);
-    }
-    return png;
+    const target = file ?? path.join(this.home, 'screenshot.png');
+    this.windowScreenshot(target);
+    return fs.readFileSync(target);
   }
 
   /** The visible top-level window titled "Larkspur Automation". */
