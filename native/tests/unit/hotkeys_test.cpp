@@ -9,34 +9,18 @@
 #include "hotkeys.h"
 #include "state.h"
 #include "support/diag.h"
+#include "diag_lines.h"
+#include "recording_app.h"
 
 using namespace larkspur;
+using larkspur::testing::capture_lines;
+using larkspur::testing::captured_lines;
+using larkspur::testing::RecordingApp;
 using larkspur::testing::FakeShortcuts;
 
 namespace {
 
-// The diagnostic lines written meanwhile, each followed by a line feed.
-std::unique_ptr<diag::Capture> capture;
-void capture_lines() { capture = std::make_unique<diag::Capture>(); }
-std::string captured_lines() {
-    std::string s;
-    for (const std::string& l : capture->out()) s += l + "\n";
-    capture.reset();
-    return s;
-}
 
-class RecordingApp : public platform::App {
-public:
-    void deliver_event(const std::string& name, const std::string& payload) override {
-        std::lock_guard<std::mutex> g(lock);
-        events.emplace_back(name, payload);
-    }
-    Result<std::filesystem::path> app_data_dir() const override { return err("no data dir here"); }
-    platform::Window* window(std::string_view) override { return nullptr; }
-    void run_on_main(std::function<void()> fn) override { fn(); }
-    std::mutex lock;
-    std::vector<std::pair<std::string, std::string>> events;
-};
 
 WorkflowHotkey hotkey(std::vector<std::string> mods, std::string key, std::string code = "",
                       std::string scope = "global", std::optional<std::string> app = std::nullopt) {

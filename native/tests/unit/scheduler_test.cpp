@@ -9,33 +9,17 @@
 
 #include "scheduler.h"
 #include "support/diag.h"
+#include "diag_lines.h"
+#include "recording_app.h"
 
 using namespace larkspur;
+using larkspur::testing::capture_lines;
+using larkspur::testing::captured_lines;
+using larkspur::testing::RecordingApp;
 
 namespace {
 
-// The diagnostic lines written meanwhile, each followed by a line feed.
-std::unique_ptr<diag::Capture> capture;
-void capture_lines() { capture = std::make_unique<diag::Capture>(); }
-std::string captured_lines() {
-    std::string s;
-    for (const std::string& l : capture->out()) s += l + "\n";
-    capture.reset();
-    return s;
-}
 
-class RecordingApp : public platform::App {
-public:
-    void deliver_event(const std::string& name, const std::string& payload) override {
-        std::lock_guard<std::mutex> g(lock);
-        events.emplace_back(name, payload);
-    }
-    Result<std::filesystem::path> app_data_dir() const override { return err("no data dir here"); }
-    platform::Window* window(std::string_view) override { return nullptr; }
-    void run_on_main(std::function<void()> fn) override { fn(); }
-    std::mutex lock;
-    std::vector<std::pair<std::string, std::string>> events;
-};
 
 std::time_t utc(int y, int mo, int d, int h, int mi, int s = 0) {
     std::tm tm{};

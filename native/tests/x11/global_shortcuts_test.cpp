@@ -20,22 +20,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "diag_lines.h"
 #undef Status
 
 using namespace larkspur;
+using larkspur::testing::capture_lines;
+using larkspur::testing::captured_lines;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The diagnostic lines written meanwhile, each followed by a line feed.
-std::unique_ptr<diag::Capture> capture;
-void capture_lines() { capture = std::make_unique<diag::Capture>(); }
-std::string captured_lines() {
-    std::string s;
-    for (const std::string& l : capture->out()) s += l + "\n";
-    capture.reset();
-    return s;
-}
 
 struct Seen {
     std::mutex lock;
