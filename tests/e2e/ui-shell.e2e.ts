@@ -24,17 +24,32 @@ describe('window frame', () => {
     return v;
   }
 
+  // The page as the driver renders it, beside the X capture; a driver snapshot may stall under load,
+  // so it is best-effort.
+  async function pageShot(name: string) {
+    try {
+      const b64 = await app.session.cmd<string>('GET', '/screenshot', undefined, 15_000);
+      fs.writeFileSync(path.join(SHOTS, name), Buffer.from(b64, 'base64'));
+    } catch {
+      // no page snapshot this time
+    }
+  }
+
   beforeAll(async () => {
     fs.mkdirSync(SHOTS, { recursive: true });
     app = await launchApp();
     await until(() => js<boolean>('return !!document.querySelector("[data-testid=sidebar]");'), Boolean, 'the frame');
+    // With Accessibility or Automation missing the dialog opens by itself once; let that happen first.
+    const st = await app.invokeResult<Record<string, boolean>>('get_permissions_status');
+    if (st.ok && (st.value.accessibility !== true || st.value.automation !== true)) {
+      await until(() => js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");'), Boolean, 'the dialog opening by itself');
+    }
   });
   afterAll(async () => {
     await app?.stop();
   });
 
   it('the language switch in Settings re-renders the frame and is kept', async () => {
-    // The real core answered the first status read, so the dialog may have opened by itself.
     const open = await js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");');
     if (!open) await click('[data-testid=settings-button]');
     await until(() => textOf('[data-testid=settings-status]'), (t) => !!t, 'the status line');
@@ -72,7 +87,7 @@ describe('window frame', () => {
         s.accessibility !== true || s.automation !== true,
       );
     }
-    await app.screenshot(path.join(SHOTS, 'ui-shell-settings.png'));
+    await pageShot('ui-shell-settings.png');
     app.windowScreenshot(path.join(SHOTS, 'ui-shell-settings-window.png'));
     await click('[data-testid=settings-modal] button[aria-label=close]');
     expect(await js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");')).toBe(false);
@@ -104,7 +119,7 @@ describe('window frame', () => {
     await click('[data-testid=sidebar] button[title="사이드바 펼치기"]');
     expect(await js<number>('return document.querySelectorAll("[data-testid=workflow-row]").length;')).toBe(1);
 
-    await app.screenshot(path.join(SHOTS, 'ui-shell-main.png'));
+    await pageShot('ui-shell-main.png');
     app.windowScreenshot(path.join(SHOTS, 'ui-shell-main-window.png'));
   });
 });
