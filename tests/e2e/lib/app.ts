@@ -212,7 +212,11 @@ export class LarkspurApp {
   /** The X window as PNG, through ImageMagick's import. */
   windowScreenshot(file: string): void {
     fs.mkdirSync(path.dirname(file), { recursive: true });
-    execFileSync('import', ['-window', this.windowGeometry().id, file]);
+    // Cut from the root window: WebKit's composited content is missing from a capture of its own window.
+    const out = execFileSync('xwininfo', ['-name', APP_TITLE], { encoding: 'utf8' });
+    const num = (label: string) => Number(new RegExp(label + ':\\s+(-?\\d+)').exec(out)?.[1] ?? 0);
+    const crop = `${num('Width')}x${num('Height')}+${num('Absolute upper-left X')}+${num('Absolute upper-left Y')}`;
+    execFileSync('import', ['-window', 'root', '-crop', crop, '+repage', file]);
   }
 
   async stop(): Promise<void> {
