@@ -117,6 +117,11 @@ function evaluate(expr: string, ctx: StepContext): unknown {
   return compile(expr)(ctx.steps, ctx.byTitle, ctx.prev ?? null, ctx.$json, ctx.$raw);
 }
 
+/** One template expression's value (strict mode, the context's names in scope); throws on any error. */
+export function evaluateExpression(expr: string, ctx: StepContext): unknown {
+  return evaluate(expr, ctx);
+}
+
 const TEMPLATE = /\{\{([\s\S]*?)\}\}/g;
 
 /**

@@ -1,0 +1,38 @@
+import { Code } from 'lucide-react';
+import { createTextInvokeBlockModule } from '../factory';
+import type { BlockFieldsProps } from '../types';
+import { FIELD_CLASS } from '../ui';
+
+export const DEFAULT_APPLESCRIPT = 'tell application "Safari"\n  activate\nend tell';
+export const TEXTAREA_CLASS = FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y');
+
+function Fields({ value, disabled, onChange }: BlockFieldsProps) {
+  return (
+    <textarea
+      value={value}
+      onChange={(e) => onChange(e.target.value)}
+      disabled={disabled}
+      rows={3}
+      spellCheck={false}
+      placeholder={DEFAULT_APPLESCRIPT}
+      className={TEXTAREA_CLASS}
+    />
+  );
+}
+
+export default createTextInvokeBlockModule({
+  meta: {
+    type: 'applescript',
+    label: 'AppleScript',
+    hint: 'osascript 실행',
+    defaultTitle: 'AppleScript',
+    defaultValue: DEFAULT_APPLESCRIPT,
+    group: '스크립트',
+    release: 1,
+  },
+  icon: Code,
+  Fields,
+  invokeCommand: 'execute_applescript',
+  getInvokeArgs: (block) => ({ script: block.value }),
+  validate: (block) => (block.value.trim() ? undefined : { ok: false, error: '스크립트가 비어 있습니다.' }),
+});

@@ -1,0 +1,93 @@
+import { GitBranch } from 'lucide-react';
+import { ExprInput } from '../../components/ExprField';
+import { buildStepContext, evaluateExpression, formatStepOutput, type StepContext } from '../../lib/expr';
+import { parseIfParams, serializeIfParams, type IfParams } from '../../lib/blockParams';
+import { createParsedBlockModule } from '../factory';
+import type { BlockResult, ParsedFieldsProps } from '../types';
+
+const messageOf = (e: unknown) =>
+  e && typeof e === 'object' && 'message' in e ? String((e as { message: unknown }).message) : String(e);
+
+/**
+ * The expression to evaluate: one whole template is unwrapped; a template inside a longer
+ * expression (a dropped chip) stands for its own expression in brackets, so it is evaluated once.
+ */
+export function conditionSource(stored: string): string {
+  const text = stored.trim();
+  const whole = /^\{\{([\s\S]*)\}\}$/.exec(text);
+  if (whole && !whole[1].includes('}}')) return whole[1].trim();
+  return text.replace(/\{\{([\s\S]*?)\}\}/g, (_m, inner: string) => `(${inner.trim() || 'undefined'})`);
+}
+
+export function evaluateCondition(stored: string, ctx: StepContext): boolean {
+  const source = conditionSource(stored);
+  return source ? !!evaluateExpression(source, ctx) : false;
+}
+
+function ifOutput(pass: boolean, expression: string, $json: unknown): string {
+  const own = { pass, branch: pass ? 'true' : 'false', expression };
+  const isObject = $json !== null && typeof $json === 'object' && !Array.isArray($json);
+  return formatStepOutput(isObject ? { ...own, ...($json as Record<string, unknown>) } : { ...own, value: $json });
+}
+
+function Fields({ params, disabled, deps, update }: ParsedFieldsProps<IfParams>) {
+  return (
+    <div className="flex flex-col gap-2">
+      <p className="text-[11px] text-[#c7c7cc]">
+        {'조건이 참이면 '}
+        <span style={{ color: '#28c840' }}>true</span>
+        {' 핸들, 거짓이면'}
+        {' '}
+        <span style={{ color: '#ff6961' }}>false</span>
+        {' 핸들로만 이어집니다.'}
+      </p>
+      <label className="text-[11px] text-[#8e8e93]">조건 (JS)</label>
+      <ExprInput
+        fieldId={`if-expr-${deps.currentBlockId}`}
+        value={params.expression}
+        onChange={(expression) => update((p) => ({ ...p, expression }))}
+        disabled={disabled}
+        placeholder="$json.sheetReady"
+      />
+      <p className="text-[10px] text-[#8e8e93]">
+        {'예: '}
+        <code>$json.sheetReady</code>
+        {' · '}
+        <code>{'$json.productCount > 0'}</code>
+        {' · '}
+        <code>!!$json.fileName</code>
+      </p>
+    </div>
+  );
+}
+
+export default createParsedBlockModule<IfParams>({
+  meta: {
+    type: 'if',
+    label: 'IF 조건',
+    hint: 'true / false 분기로 실행 경로 선택',
+    defaultTitle: 'IF',
+    group: '흐름',
+    release: 1,
+  },
+  icon: GitBranch,
+  defaultParams: { expression: '$json.sheetReady' },
+  parse: parseIfParams,
+  serialize: serializeIfParams,
+  Fields,
+  // The expression is the condition itself, not a text with templates to fill in.
+  resolveTemplates: false,
+  validate: (p) => (p.expression.trim() ? undefined : { ok: false, error: '조건 표현식이 비어 있습니다.' }),
+  async execute(p, _block, context): Promise<BlockResult> {
+    const ctx = context.stepContext ?? buildStepContext([]);
+    let pass: boolean;
+    try {
+      pass = evaluateCondition(p.expression, ctx);
+    } catch (e) {
+      return { ok: false, error: `조건 평가 실패: ${messageOf(e)}` };
+    }
+    const branch = pass ? 'true' : 'false';
+    context.log?.(pass ? `조건 참 → true 분기 (${p.expression})` : `조건 거짓 → false 분기 (${p.expression})`);
+    return { ok: true, branch, output: ifOutput(pass, p.expression, ctx.$json) };
+  },
+});
