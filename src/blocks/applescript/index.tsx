@@ -1,4 +1,5 @@
 import { Code } from 'lucide-react';
+import { ExprTextarea } from '../../components/ExprField';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
@@ -6,14 +7,14 @@ import { FIELD_CLASS } from '../ui';
 export const DEFAULT_APPLESCRIPT = 'tell application "Safari"\n  activate\nend tell';
 export const TEXTAREA_CLASS = FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y');
 
-function Fields({ value, disabled, onChange }: BlockFieldsProps) {
+function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (
-    <textarea
+    <ExprTextarea
+      fieldId={`applescript-${deps.currentBlockId || 'x'}`}
       value={value}
-      onChange={(e) => onChange(e.target.value)}
+      onChange={onChange}
       disabled={disabled}
       rows={3}
-      spellCheck={false}
       placeholder={DEFAULT_APPLESCRIPT}
       className={TEXTAREA_CLASS}
     />

@@ -1,16 +1,17 @@
 import { Terminal } from 'lucide-react';
 import { TEXTAREA_CLASS } from '../applescript';
+import { ExprTextarea } from '../../components/ExprField';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 
-function Fields({ value, disabled, onChange }: BlockFieldsProps) {
+function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (
-    <textarea
+    <ExprTextarea
+      fieldId={`shell-${deps.currentBlockId || 'x'}`}
       value={value}
-      onChange={(e) => onChange(e.target.value)}
+      onChange={onChange}
       disabled={disabled}
       rows={3}
-      spellCheck={false}
       placeholder="echo hello 또는 echo {{ $json.value }}"
       className={TEXTAREA_CLASS}
     />
