@@ -37,10 +37,17 @@ const everyMinute = {
 };
 
 type Line = [string, string];
+interface Stored {
+  id: string;
+  blocks: { id: string; type: string; value: string }[];
+  edges: { source: string; target: string; sourceHandle: string | null }[];
+  schedule: { enabled: boolean; cron: string } | null;
+  hotkey: unknown;
+}
 
 describe('the road of one hotkey and one schedule', () => {
   let app: LarkspurApp;
-  const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as (typeof road)[];
+  const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as Stored[];
   const logLines = () =>
     app.session.execute<Line[]>(
       `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')].map((e) =>
