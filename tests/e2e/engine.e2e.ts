@@ -4,17 +4,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchApp, ROOT, waitForBridge, type LarkspurApp } from './lib/app';
+import { launchApp, waitForBridge, type LarkspurApp } from './lib/app';
 
-// The road needs one real block type that acts without outside programs: the delay block.
-const HAVE_DELAY = fs.existsSync(path.join(ROOT, 'src/blocks/delay'));
+// Two shell blocks: the second reads the first one's output through a template.
 
 const WORKFLOW = {
   id: 'wf_1700000000000_e2e001',
   name: '엔진 왕복',
   blocks: [
-    { id: 'b_wait1', type: 'delay', title: '첫 대기', value: '0', position: { x: 80, y: 120 } },
-    { id: 'b_wait2', type: 'delay', title: '둘째 대기', value: '{{ $json.seconds }}', position: { x: 300, y: 120 } },
+    { id: 'b_wait1', type: 'shell', title: '첫 단계', value: `echo '{"n":41}'`, position: { x: 80, y: 120 } },
+    { id: 'b_wait2', type: 'shell', title: '둘째 단계', value: 'echo $(( {{ $json.n }} + 1 ))', position: { x: 300, y: 120 } },
   ],
   edges: [{ id: 'e_1', source: 'b_wait1', target: 'b_wait2', sourceHandle: null, targetHandle: null }],
   schedule: { enabled: false, cron: '0 9 * * *' },
@@ -35,7 +34,7 @@ async function waitForLog(app: LarkspurApp, text: string, timeoutMs = 15_000): P
   }
 }
 
-describe.skipIf(!HAVE_DELAY)('engine on the real app', () => {
+describe('engine on the real app', () => {
   let app: LarkspurApp;
   beforeAll(async () => {
     app = await launchApp();
@@ -44,10 +43,7 @@ describe.skipIf(!HAVE_DELAY)('engine on the real app', () => {
     await app?.stop();
   });
 
-  it('a workflow saved through the native store runs on a natively emitted hotkey-fired', async (ctx) => {
-    // The run asks for the Accessibility grant first; until the permission probe exists it is refused.
-    const probe = await app.invokeResult('get_permissions_status');
-    if (!probe.ok && String(probe.error).endsWith(': not available in this build')) ctx.skip();
+  it('a workflow saved through the native store runs on a natively emitted hotkey-fired', async () => {
     expect(await app.invoke('save_workflows', { workflows: [WORKFLOW] })).toBeNull();
     const stored = JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8'));
     expect(stored.map((w: { id: string }) => w.id)).toEqual([WORKFLOW.id]);
@@ -67,14 +63,13 @@ describe.skipIf(!HAVE_DELAY)('engine on the real app', () => {
     await app.invoke('plugin:automation|emit_from_thread', { event: 'hotkey-fired', payload: { workflowId: WORKFLOW.id, name: WORKFLOW.name } });
     const lines = await waitForLog(app, '실행 완료');
     const run = lines.slice(lines.findIndex((l) => l[0] === '워크플로우 실행 시작'));
-    expect(run).toEqual([
-      ['워크플로우 실행 시작', 'system'],
-      ['▶ 첫 대기 (delay)', 'info'],
-      ['완료: 첫 대기 → {"seconds":0,"value":"0s"}', 'success'],
-      ['▶ 둘째 대기 (delay)', 'info'],
-      ['완료: 둘째 대기 → {"seconds":0,"value":"0s"}', 'success'],
-      ['실행 완료', 'system'],
-    ]);
+    expect(run.map((l) => l[1])).toEqual(['system', 'info', 'success', 'info', 'success', 'system']);
+    expect(run[0][0]).toBe('워크플로우 실행 시작');
+    expect(run[1][0]).toBe('▶ 첫 단계 (shell)');
+    expect(run[2][0]).toMatch(/^완료: 첫 단계 → .*41/);
+    expect(run[3][0]).toBe('▶ 둘째 단계 (shell)');
+    expect(run[4][0]).toMatch(/^완료: 둘째 단계 → .*42/);
+    expect(run[5][0]).toBe('실행 완료');
     expect(await app.session.execute<string>(`return document.querySelector('[data-testid="workflow-name"]')?.value ?? '';`)).toBe(WORKFLOW.name);
 
     // The marks travelled with the saves and were dropped by the store.
