@@ -98,13 +98,13 @@ std::vector<PermissionManifest> permission_manifests() {
                           "core:resources", "core:menu", "core:tray"})
         core.default_set.push_back(std::string(m) + ":default");
     out.push_back(std::move(core));
-    for (const auto& spec : modules()) {
-        PermissionManifest m{spec.manifest, spec.commands, {}, {}};
-        for (const auto& c : spec.commands) {
+    for (const auto& module : modules()) {
+        PermissionManifest m{module.manifest, module.commands, {}, {}};
+        for (const auto& c : module.commands) {
             m.permissions.push_back({"allow-" + permission_suffix(c), {c}, {}});
             m.permissions.push_back({"deny-" + permission_suffix(c), {}, {c}});
         }
-        for (const auto& c : spec.granted) m.default_set.push_back("allow-" + permission_suffix(c));
+        for (const auto& c : module.granted) m.default_set.push_back("allow-" + permission_suffix(c));
         out.push_back(std::move(m));
     }
     return out;
