@@ -59,22 +59,7 @@ public:
         if (p_[i_] != '[') return invalid_type(value(), "a sequence");
         ++depth_;
         ++i_;
-        bool first = true;
-        for (;;) {
-            skip_ws();
-            if (i_ >= n_) throw peek_fault("EOF while parsing a list");
-            char c = p_[i_];
-            if (c == ']') break;
-            if (c == ',' && !first) {
-                ++i_;
-                skip_ws();
-                if (i_ >= n_) throw peek_fault("EOF while parsing a value");
-                if (p_[i_] == ']') throw peek_fault("trailing comma");
-            } else if (first) {
-                first = false;
-            } else {
-                throw peek_fault("expected `,` or `]`");
-            }
+        for (bool first = true; next_element(first);) {
             Value v = value();
             if (Fail f = element(v)) return f;
         }
@@ -184,24 +169,29 @@ private:
     std::vector<Value> items_;
     std::vector<Member> members_;
 
+    // Inside an array: steps over the separator before the next element and answers true, or stops on
+    // the closing bracket and answers false.
+    bool next_element(bool& first) {
+        skip_ws();
+        if (i_ >= n_) throw peek_fault("EOF while parsing a list");
+        char c = p_[i_];
+        if (c == ']') return false;
+        if (c == ',' && !first) {
+            ++i_;
+            skip_ws();
+            if (i_ >= n_) throw peek_fault("EOF while parsing a value");
+            if (p_[i_] == ']') throw peek_fault("trailing comma");
+        } else if (first) {
+            first = false;
+        } else {
+            throw peek_fault("expected `,` or `]`");
+        }
+        return true;
+    }
+
     Value array() {
         size_t base = items_.size();
-        bool first = true;
-        for (;;) {
-            skip_ws();
-            if (i_ >= n_) throw peek_fault("EOF while parsing a list");
-            char c = p_[i_];
-            if (c == ']') break;
-            if (c == ',' && !first) {
-                ++i_;
-                skip_ws();
-                if (i_ >= n_) throw peek_fault("EOF while parsing a value");
-                if (p_[i_] == ']') throw peek_fault("trailing comma");
-            } else if (first) {
-                first = false;
-            } else {
-                throw peek_fault("expected `,` or `]`");
-            }
+        for (bool first = true; next_element(first);) {
             Value v = value();
             items_.push_back(std::move(v));
         }
