@@ -1,9 +1,8 @@
 // Opens the editor-only page (tests/browser/editor-host) in Chromium with a seeded workflow.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { installFakeBridge, QUIET_CORE, sharedBrowser, REPO_ROOT, SCREENSHOT_DIR, servedCsp, startStaticServer, type FakeBridge } from './lib/harness';
+import { installFakeBridge, QUIET_CORE, sharedBrowser, REPO_ROOT, saveScreenshot, servedCsp, startStaticServer, type FakeBridge } from './lib/harness';
 
 export const HOST_DIR = join(REPO_ROOT, 'build', 'editor-host');
 
@@ -75,12 +74,7 @@ export async function openEditor(
     tests: () => ev<string[]>('(e) => e.tests'),
     setRun: (r) => page.evaluate((r) => (window as any).__editor.setRun(r), r),
     setGraph: (g) => page.evaluate((g) => (window as any).__editor.setGraph(g), g),
-    screenshot: async (name) => {
-      mkdirSync(SCREENSHOT_DIR, { recursive: true });
-      const file = join(SCREENSHOT_DIR, `${name}.png`);
-      await page.screenshot({ path: file });
-      return file;
-    },
+    screenshot: (name) => saveScreenshot(page, name),
     close: async () => {
       await context.close().catch(() => {});
       await server.close();

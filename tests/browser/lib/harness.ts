@@ -46,6 +46,14 @@ export const REPO_ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '
 export const DIST_DIR = join(REPO_ROOT, 'dist');
 export const SCREENSHOT_DIR = join(REPO_ROOT, 'build', 'screenshots');
 
+/** Saves the page as build/screenshots/<name>.png and returns the file. */
+export async function saveScreenshot(page: Page, name: string): Promise<string> {
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  const file = join(SCREENSHOT_DIR, `${name}.png`);
+  await page.screenshot({ path: file });
+  return file;
+}
+
 /** The application's content security policy, as the desktop shell serves it with every page. */
 export const APP_CSP =
   "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline' https:; script-src 'self' 'unsafe-inline' 'unsafe-eval' https:; connect-src 'self' ws: wss: https:;";
@@ -379,12 +387,7 @@ export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
     url,
     console: consoleLines,
     pageErrors,
-    screenshot: async (name) => {
-      mkdirSync(SCREENSHOT_DIR, { recursive: true });
-      const file = join(SCREENSHOT_DIR, `${name}.png`);
-      await page.screenshot({ path: file });
-      return file;
-    },
+    screenshot: (name) => saveScreenshot(page, name),
     close: async () => {
       await context.close().catch(() => {});
       await server.close();
