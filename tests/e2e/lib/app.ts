@@ -230,7 +230,10 @@ export class LarkspurApp {
     }
     const deadline = Date.now() + 3_000;
     while (this.appPid && alive(this.appPid) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-    for (const pid of helpers) {
+    // Let them finish on their own first: the network process writes localStorage out as it ends.
+    const flushDeadline = Date.now() + 3_000;
+    while (helpers.some(alive) && Date.now() < flushDeadline) await new Promise((r) => setTimeout(r, 25));
+    for (const pid of helpers.filter(alive)) {
       try {
         process.kill(pid, 'SIGKILL');
       } catch {
