@@ -12,11 +12,13 @@
 #include "commands/mod.h"
 #include "config/app_config.h"
 #include "config/context_thread.h"
+#include "platform/linux/backends.h"
 #include "platform/shell.h"
 
 int main(int argc, char** argv) {
     // A write to a closed pipe or socket must not end the application.
     signal(SIGPIPE, SIG_IGN);
+    larkspur::platform::linux_desktop::install_backends();
 
     larkspur::platform::ShellBuilder builder;
     builder.plugin("shell").plugin("global-shortcut").plugin("updater").plugin("process");
