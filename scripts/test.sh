@@ -9,11 +9,11 @@ step() {
   echo "=== $name"
   if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
 }
-step "native unit tests" ctest --test-dir build -L unit --output-on-failure -j "$(nproc)"
-step "native X11 tests" bash scripts/with-display.sh ctest --test-dir build -L x11 --output-on-failure
-step "UI unit tests" npx vitest run --config vitest.config.ts --passWithNoTests
-step "browser tests" npx vitest run --config vitest.browser.config.ts --passWithNoTests
-step "whole-app tests" bash scripts/with-display.sh npx vitest run --config vitest.e2e.config.ts --passWithNoTests
+step "native unit tests" ctest --test-dir build -L unit --no-tests=error --output-on-failure -j "$(nproc)"
+step "native X11 tests" bash scripts/with-display.sh ctest --test-dir build -L x11 --no-tests=error --output-on-failure
+step "UI unit tests" npx vitest run --config vitest.config.ts
+step "browser tests" npx vitest run --config vitest.browser.config.ts
+step "whole-app tests" bash scripts/with-display.sh npx vitest run --config vitest.e2e.config.ts
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test: failed: ${failed[*]}"
   exit 1

@@ -102,9 +102,8 @@ describe('icon loader', () => {
     expect(first.length).toBeGreaterThan(0);
     loader.open(many);
     await vi.advanceTimersByTimeAsync(5000);
-    expect(new Set(asked).size).toBe(asked.length);
-    expect(asked.slice(0, first.length)).toEqual(first);
-    expect(asked).toHaveLength(Math.min(12, first.length + 8));
+    // the second opening goes on down the list where the first stopped, asking none twice
+    expect(asked).toEqual(many.slice(0, first.length + 8).map((a) => a.path));
   });
 
   it('drops an answer that arrives after closing; never two requests in flight', async () => {

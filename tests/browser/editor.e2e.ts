@@ -105,15 +105,14 @@ describe('graph editor', () => {
 
     // the selection rectangle drags the same three
     const rect = page.locator('.react-flow__nodesselection-rect');
-    if (await rect.count()) {
-      const r = await center(rect);
-      await drag(page, r, { x: r.x - 40, y: r.y + 30 });
-      changes = await ed.changes();
-      expect(changes).toHaveLength(2);
-      const again = changes[1].blocks;
-      expect(again.slice(0, 3).every((b, i) => b.position.x !== moved[i].position.x)).toBe(true);
-      expect(again[3].position).toEqual({ x: 300, y: 420 });
-    }
+    await expect.poll(() => rect.count()).toBe(1);
+    const r = await center(rect);
+    await drag(page, r, { x: r.x - 40, y: r.y + 30 });
+    changes = await ed.changes();
+    expect(changes).toHaveLength(2);
+    const again = changes[1].blocks;
+    expect(again.slice(0, 3).every((b, i) => b.position.x !== moved[i].position.x)).toBe(true);
+    expect(again[3].position).toEqual({ x: 300, y: 420 });
 
     const before = (await ed.graph()).blocks;
     const d = await center(node(page, 'd'));

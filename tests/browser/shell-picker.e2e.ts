@@ -87,7 +87,13 @@ describe('app picker', () => {
     await page.getByPlaceholder('앱 검색…').fill('');
 
     // Icons: at most eight for the list, asked one at a time; null answers change nothing.
-    await page.waitForTimeout(2500);
+    // Wait until the ninth ask has been answered and its icon, if any, has reached the page.
+    const settled = async () => {
+      const paths = bridge.callsOf('get_app_icon').map((c) => c.args.path as string);
+      const shown = await page.evaluate(() => window.__picker.icons.length);
+      return paths.length >= 1 + 8 && inFlight === 0 && shown === paths.filter((p) => !p.includes('Tool 1')).length;
+    };
+    await expect.poll(settled, { timeout: 10_000 }).toBe(true);
     const asked = bridge.callsOf('get_app_icon').map((c) => c.args.path as string);
     expect(asked.length).toBe(1 + 8);
     expect(new Set(asked).size).toBe(asked.length);

@@ -76,6 +76,23 @@ describe('the road of one hotkey and one schedule', () => {
     throw new Error(`timed out waiting for ${what}`);
   }
 
+  async function waitForPage(what: string, script: string, timeoutMs = 10_000): Promise<void> {
+    const end = Date.now() + timeoutMs;
+    while (!(await app.session.execute<boolean>(script))) {
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await sleep(50);
+    }
+  }
+  /** Whether a log line with this text shows up within the time. */
+  async function seen(text: string, timeoutMs: number): Promise<boolean> {
+    const end = Date.now() + timeoutMs;
+    do {
+      if ((await logLines()).some((l) => l[0] === text)) return true;
+      await sleep(100);
+    } while (Date.now() < end);
+    return false;
+  }
+
   beforeAll(async () => {
     app = await launchApp({ files: { [`.local/share/${APP_IDENTIFIER}/workflows.json`]: JSON.stringify([road, everyMinute]) } });
     await app.session.execute('return 1');
@@ -107,7 +124,7 @@ describe('the road of one hotkey and one schedule', () => {
     }
     expect(saved, 'the edit in workflows.json').toBe(true);
     await app.session.execute(`document.querySelector('.node-detail [title="닫기"], .node-detail [title="Close"]')?.click()`);
-    await sleep(300);
+    await waitForPage('the dialog to close', 'return !document.querySelector(".node-detail")');
     fs.mkdirSync(path.join(process.cwd(), 'build/screenshots'), { recursive: true });
     app.windowScreenshot(path.join(process.cwd(), 'build/screenshots/road-canvas.png'));
 
@@ -126,8 +143,12 @@ describe('the road of one hotkey and one schedule', () => {
       ['f', 'shell', road.blocks[3].value],
     ]);
 
-    await sleep(700); // the save's re-registration and the hotkey debounce
-    execFileSync('xdotool', ['key', 'ctrl+shift+y']);
+    // Each save re-registers the hotkey; a press that lands while it is being re-registered is lost,
+    // so press until the run begins.
+    const pressEnd = Date.now() + 20_000;
+    do {
+      execFileSync('xdotool', ['key', 'ctrl+shift+y']);
+    } while (!(await seen('단축키 실행: 도로 점검', 3_000)) && Date.now() < pressEnd);
     expect(await linesBetween('단축키 실행: 도로 점검', '실행 완료', 20_000)).toEqual([
       ['단축키 실행: 도로 점검', 'system'],
       ['워크플로우 실행 시작', 'system'],

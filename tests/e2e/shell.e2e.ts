@@ -35,9 +35,8 @@ describe('shell', () => {
     expect(await app.invoke('plugin:app|name')).toBe('Larkspur Automation');
   });
 
-  it('answers a dispatcher command', async (ctx) => {
+  it('answers a dispatcher command', async () => {
     const r = await app.invokeResult('load_workflows');
-    if (!r.ok && String(r.error).endsWith(': not available in this build')) ctx.skip();
     expect(r).toEqual({ ok: true, value: [] });
   });
 

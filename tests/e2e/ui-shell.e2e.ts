@@ -41,7 +41,8 @@ describe('window frame', () => {
     await until(() => js<boolean>('return !!document.querySelector("[data-testid=sidebar]");'), Boolean, 'the frame');
     // With Accessibility or Automation missing the dialog opens by itself once; let that happen first.
     const st = await app.invokeResult<Record<string, boolean>>('get_permissions_status');
-    if (st.ok && (st.value.accessibility !== true || st.value.automation !== true)) {
+    if (!st.ok) throw new Error(`get_permissions_status failed: ${st.error}`);
+    if (st.value.accessibility !== true || st.value.automation !== true) {
       await until(() => js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");'), Boolean, 'the dialog opening by itself');
     }
   });
@@ -67,26 +68,25 @@ describe('window frame', () => {
   it('the settings dialog shows the native connection and exactly the permissions the core reports missing', async () => {
     const status = await app.invokeResult<Record<string, boolean>>('get_permissions_status');
     const identity = await app.invokeResult<Record<string, string>>('get_app_identity');
+    if (!status.ok || !identity.ok) throw new Error(`the core did not answer: ${JSON.stringify([status, identity])}`);
     const line = await textOf('[data-testid=settings-status]');
-    expect(line).toMatch(/^네이티브 연결됨/);
-    if (identity.ok && identity.value.process_name) expect(line).toBe(`네이티브 연결됨 · ${identity.value.process_name}`);
+    expect(identity.value.process_name).toBeTruthy();
+    expect(line).toBe(`네이티브 연결됨 · ${identity.value.process_name}`);
     const rows = await js<string[]>(
       'return [...document.querySelectorAll("[data-testid=permission-row]")].map((e) => e.dataset.kind);',
     );
-    if (status.ok) {
-      const s = status.value;
-      const missing = [
-        ['accessibility', s.accessibility],
-        ['automation', s.automation],
-        ['screenRecording', s.screen_recording ?? s.screenRecording],
-      ]
-        .filter(([, granted]) => granted !== true)
-        .map(([k]) => k);
-      expect(rows).toEqual(missing);
-      expect(await js<boolean>('return !!document.querySelector("[data-testid=settings-alert]");')).toBe(
-        s.accessibility !== true || s.automation !== true,
-      );
-    }
+    const s = status.value;
+    const missing = [
+      ['accessibility', s.accessibility],
+      ['automation', s.automation],
+      ['screenRecording', s.screen_recording],
+    ]
+      .filter(([, granted]) => granted !== true)
+      .map(([k]) => k);
+    expect(rows).toEqual(missing);
+    expect(await js<boolean>('return !!document.querySelector("[data-testid=settings-alert]");')).toBe(
+      s.accessibility !== true || s.automation !== true,
+    );
     await pageShot('ui-shell-settings.png');
     app.windowScreenshot(path.join(SHOTS, 'ui-shell-settings-window.png'));
     await click('[data-testid=settings-modal] button[aria-label=close]');

@@ -114,8 +114,10 @@ TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
     auto deliver = [&](const platform::TapEvent& e) { capture::on_capture_click(app, tap, e); };
 
     testing::internal::CaptureStdout();
-    deliver(click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand));  // disarmed
+    desk.input->keys_down = {kvk::C};
+    deliver(click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand));  // disarmed: only that stops it
     COORDINATE_CAPTURE_ARMED = true;
+    desk.input->keys_down = {};
     deliver(click(platform::kLeftMouseDown, 1, 1, platform::kFlagCommand));  // C not held
     desk.input->keys_down = {kvk::C};
     deliver(click(platform::kLeftMouseDown, 1, 1, 0));                         // no Command
