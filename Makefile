@@ -9,8 +9,16 @@ all: build
 install:
 	@bash scripts/install.sh
 
-ui: install
+# The UI is built again only when one of its inputs changed, so that an unchanged tree neither rebuilds
+# the page nor relinks the binary.
+UI_INPUTS := $(shell find src docs 2>/dev/null) index.html package.json package-lock.json \
+	tsconfig.json vite.config.ts
+
+ui: install dist/index.html
+
+dist/index.html: $(UI_INPUTS)
 	npm run build
+	@touch $@
 
 native: ui
 	cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
