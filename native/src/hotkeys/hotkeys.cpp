@@ -8,7 +8,7 @@
 
 #include "commands/emit.h"
 #include "commands/system/runners.h"
-#include "commands/workflows.h"
+#include "store/workflow_store.h"
 #include "json/json.h"
 #include "keys/keys.h"
 #include "platform/backend.h"
