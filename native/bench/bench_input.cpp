@@ -7,6 +7,7 @@
 
 #include "../tests/x11/client.h"
 #include "commands/automation.h"
+#include "platform/linux/backends.h"
 #include "support/diag.h"
 
 using namespace larkspur;
@@ -46,6 +47,7 @@ void typing(BenchApp& app, const char* label, const std::string& text, size_t co
 }  // namespace
 
 int main() {
+    platform::linux_desktop::install_backends();
     if (!XOpenDisplay(nullptr)) {
         std::printf("bench_input: no X display\n");
         return 1;

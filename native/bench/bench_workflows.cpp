@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/workflows.h"
+#include "store/workflow_store.h"
 
 using namespace larkspur;
 namespace fs = std::filesystem;

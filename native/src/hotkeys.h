@@ -31,6 +31,8 @@ std::optional<std::string> hotkey_code_name(const WorkflowHotkey& hotkey);
 std::optional<platform::Chord> hotkey_chord(const WorkflowHotkey& hotkey);
 // A known key-code name (or second name) mapped to its canonical name.
 std::optional<std::string_view> canonical_key_code(std::string_view name);
+// The key-code name a hotkey's key text maps to, before the look-up; none skips the workflow.
+std::optional<std::string> code_from_key(std::string_view raw_key);
 
 // sync_global_shortcuts with the load result and the facility given.
 Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, platform::GlobalShortcuts& facility,

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "commands/emit.h"
-#include "commands/workflows.h"
+#include "store/workflow_store.h"
 #include "json/json.h"
 #include "support/diag.h"
 #include "text/unicode.h"

@@ -1,10 +1,11 @@
 // The workflow store on the real binary: save_workflows then load_workflows through the page API, the file
-// it writes, and the texts a bad list or a bad file gets.
+// it writes, the texts a bad list or a bad file gets, and what is found planted at its paths.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, makeHome, type LarkspurApp } from './lib/app';
 
 // A list as the interface sends it: blocks carry the run-time marks, optionals are left out.
 const sent = [
@@ -120,5 +121,75 @@ describe('workflow store with a damaged file', () => {
     const aside = fs.readdirSync(app.dataDir).filter((n) => n.startsWith('workflows.json.unreadable-'));
     expect(aside).toHaveLength(1);
     expect(fs.readFileSync(path.join(app.dataDir, aside[0]), 'utf8')).toBe(damaged);
+  });
+});
+
+describe('workflow store with something planted at its temporary name', () => {
+  let app: LarkspurApp;
+  const file = () => path.join(app.dataDir, 'workflows.json');
+  const planted = () => path.join(app.dataDir, 'workflows.json.tmp');
+  const list = [{ id: 'w', name: 'n', blocks: [], updatedAt: 1 }];
+  const storeFiles = () => fs.readdirSync(app.dataDir).filter((n) => n.startsWith('workflows.json')).sort();
+  beforeAll(async () => {
+    app = await launchApp();
+  });
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('never writes through a symbolic link planted there', async () => {
+    const target = path.join(app.home, 'elsewhere.json');
+    fs.writeFileSync(target, 'precious');
+    fs.mkdirSync(app.dataDir, { recursive: true });
+    fs.symlinkSync(target, planted());
+    expect(await app.invoke('save_workflows', { workflows: list })).toBeNull();
+    expect(fs.readFileSync(target, 'utf8')).toBe('precious');
+    expect(fs.lstatSync(file()).isFile()).toBe(true);
+    expect(JSON.parse(fs.readFileSync(file(), 'utf8'))[0].id).toBe('w');
+    expect(fs.readlinkSync(planted())).toBe(target);
+    expect(storeFiles()).toEqual(['workflows.json', 'workflows.json.tmp']);
+  });
+
+  it('keeps saving with a directory planted there', async () => {
+    fs.rmSync(planted(), { force: true });
+    fs.mkdirSync(app.dataDir, { recursive: true });
+    fs.mkdirSync(planted());
+    for (const name of ['first', 'second']) {
+      expect(await app.invoke('save_workflows', { workflows: [{ ...list[0], name }] })).toBeNull();
+      expect(JSON.parse(fs.readFileSync(file(), 'utf8'))[0].name).toBe(name);
+    }
+    expect(fs.statSync(planted()).isDirectory()).toBe(true);
+    expect(storeFiles()).toEqual(['workflows.json', 'workflows.json.tmp']);
+  });
+});
+
+// Start-up itself reads the store (the first hotkey synchronisation), so each fixture is there before it.
+describe.each([
+  { what: 'a FIFO', plant: (p: string) => execFileSync('mkfifo', [p]), kind: 'a FIFO' },
+  { what: 'a link to /dev/zero', plant: (p: string) => fs.symlinkSync('/dev/zero', p), kind: 'a character device' },
+])('workflow store that is $what', ({ plant, kind }) => {
+  let app: LarkspurApp;
+  let home: string;
+  beforeAll(async () => {
+    home = makeHome();
+    const dir = path.join(home, '.local/share', APP_IDENTIFIER);
+    fs.mkdirSync(dir, { recursive: true });
+    plant(path.join(dir, 'workflows.json'));
+    app = await launchApp({ home });
+  });
+  afterAll(async () => {
+    await app?.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  });
+
+  it('starts, and the load fails at once with a clear error', async () => {
+    expect(await rejection(app, 'load_workflows')).toBe(`workflows.json is not a regular file (${kind})`);
+    expect(await app.invoke('plugin:app|name')).toBe('Larkspur Automation');
+  });
+
+  it('is replaced by the next save', async () => {
+    expect(await app.invoke('save_workflows', { workflows: [] })).toBeNull();
+    expect(fs.lstatSync(path.join(app.dataDir, 'workflows.json')).isFile()).toBe(true);
+    expect(await app.invoke('load_workflows')).toEqual([]);
   });
 });

@@ -10,6 +10,7 @@
 #include "commands/automation.h"
 #include "commands/recorder.h"
 #include "commands/web.h"
+#include "commands/workflows.h"
 #include "hotkeys.h"
 #include "scheduler.h"
 #include "support/diag.h"
@@ -35,6 +36,8 @@ public:
 void setup_app(platform::App& app, Spawner& spawner) {
     spawner.spawn("capture-monitor", [&app] { run_mouse_capture_monitor(app); });
 
+    // From here on every save re-registers the hotkeys; the first synchronisation reads any save before it.
+    set_resync_after_save(sync_global_shortcuts);
     Status synced = sync_global_shortcuts(app);
     if (!synced.ok()) {
         diag::out("Failed to sync global shortcuts: " + synced.error());

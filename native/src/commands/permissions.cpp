@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands/system/runners.h"
+#include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/process.h"
 #include "text/unicode.h"
@@ -33,20 +34,20 @@ const char* flag(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 Result<JsonText> get_permissions_status(platform::App&) {
-    bool accessibility = platform::permissions().accessibility_trusted(false);
-    bool screen = platform::permissions().screen_capture_allowed();
+    bool accessibility = platform::Backend<platform::Permissions>::get()->accessibility_trusted(false);
+    bool screen = platform::Backend<platform::Permissions>::get()->screen_capture_allowed();
     bool automation = probe_automation_permission(false);
     return JsonText{std::string("{\"accessibility\":") + flag(accessibility) + ",\"screen_recording\":" +
                     flag(screen) + ",\"automation\":" + flag(automation) + "}"};
 }
 
 Result<std::string> request_accessibility_permission(platform::App&) {
-    if (platform::permissions().accessibility_trusted(true)) return std::string("Accessibility permission already granted.");
+    if (platform::Backend<platform::Permissions>::get()->accessibility_trusted(true)) return std::string("Accessibility permission already granted.");
     return std::string("Accessibility permission prompt shown. Waiting for user approval.");
 }
 
 Result<std::string> request_screen_recording_permission(platform::App&) {
-    if (platform::permissions().request_screen_capture()) return std::string("Screen recording permission already granted.");
+    if (platform::Backend<platform::Permissions>::get()->request_screen_capture()) return std::string("Screen recording permission already granted.");
     return std::string(
         "Screen recording permission prompt shown. Waiting for user approval. Restart the app after granting.");
 }

@@ -1,5 +1,6 @@
 #pragma once
-#include <filesystem>
+// The workflow commands; the list itself is kept by store/workflow_store.
+#include <functional>
 #include <vector>
 
 #include "commands/answer.h"
@@ -9,14 +10,11 @@
 
 namespace larkspur {
 
-Result<std::filesystem::path> workflows_json_path(platform::App& app);
-Result<std::vector<SavedWorkflow>> load_workflows(platform::App& app);
-// Writes the list as the file's pretty text, replacing the file at `path` atomically; a file there that
-// does not load is first renamed aside.
-Status store_workflows(const std::filesystem::path& path, const std::vector<SavedWorkflow>& workflows);
-
-// Commands.
 Result<JsonText> load_workflows_command(platform::App& app);
 Status save_workflows(platform::App& app, const std::vector<SavedWorkflow>& workflows);
+
+// What a save does once the file is written: re-register the workflow hotkeys from it. Start-up installs
+// it; without one a save only writes.
+void set_resync_after_save(std::function<Status(platform::App&)> resync);
 
 }  // namespace larkspur

@@ -8,8 +8,10 @@
 
 #include "commands/emit.h"
 #include "commands/system/runners.h"
-#include "commands/workflows.h"
+#include "store/workflow_store.h"
 #include "json/json.h"
+#include "keys/keys.h"
+#include "platform/backend.h"
 #include "state.h"
 #include "support/diag.h"
 #include "text/unicode.h"
@@ -17,60 +19,10 @@
 namespace larkspur {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The key-code name a key text maps to, before the table look-up; none skips the workflow.
-std::optional<std::string> code_from_key(std::string_view raw_key) {
-    std::string_view trimmed = text::trim(raw_key);
-    if (trimmed.empty()) return std::nullopt;
-    const std::string k = text::to_lower(trimmed);
-    if (k.size() == 1) {
-        const char c = k[0];
-        if (is_ascii_letter(c)) return std::string("Key") + char(c - 'a' + 'A');
-        if (is_ascii_digit(c)) return std::string("Digit") + c;
-        switch (c) {
-            case ',': return "Comma";
-            case '\'': return "Quote";
-            case '-': return "Minus";
-            case '.': return "Period";
-            case '/': return "Slash";
-            case ';': return "Semicolon";
-            case '=': return "Equal";
-            case '[': return "BracketLeft";
-            case '\\': return "Backslash";
-            case ']': return "BracketRight";
-            case '`': return "Backquote";
-            default: break;
-        }
-    }
-    static const std::pair<const char*, const char*> words[] = {
-        {"up", "ArrowUp"},       {"down", "ArrowDown"},   {"left", "ArrowLeft"},   {"right", "ArrowRight"},
-        {"tab", "Tab"},          {"esc", "Escape"},       {"escape", "Escape"},    {"end", "End"},
-        {"home", "Home"},        {"enter", "Enter"},      {"return", "Enter"},     {"space", "Space"},
-        {"delete", "Delete"},    {"pageup", "PageUp"},    {"pagedown", "PageDown"}, {"backspace", "Backspace"},
-    };
-    for (const auto& [word, name] : words)
-        if (k == word) return std::string(name);
-    if (!k.empty() && k[0] == 'f') {
-        if (k.size() < 2) return std::nullopt;
-        for (size_t i = 1; i < k.size(); ++i)
-            if (!is_ascii_digit(k[i])) return std::nullopt;
-        return "F" + k.substr(1);
-    }
-    return k;
-}
-
-uint8_t modifier_bits(const std::vector<std::string>& modifiers) {
-    uint8_t bits = 0;
-    for (const std::string& m : modifiers) {
-        const std::string l = text::to_lower(m);
-        if (l == "cmd" || l == "command" || l == "meta") bits |= platform::kCommand;
-        else if (l == "ctrl" || l == "control") bits |= platform::kControl;
-        else if (l == "alt" || l == "option") bits |= platform::kOption;
-        else if (l == "shift") bits |= platform::kShift;
-    }
-    return bits;
+uint64_t modifier_flags(const std::vector<std::string>& modifiers) {
+    uint64_t flags = 0;
+    for (const std::string& m : modifiers) flags |= keys::modifier_flag_of_alias(text::to_lower(m));
+    return flags;
 }
 
 bool is_global_scope(std::string_view scope) { return text::equals_ignore_ascii_case(scope, "global"); }
@@ -132,7 +84,7 @@ std::optional<std::string> hotkey_code_name(const WorkflowHotkey& hotkey) {
 std::optional<platform::Chord> hotkey_chord(const WorkflowHotkey& hotkey) {
     auto name = hotkey_code_name(hotkey);
     if (!name) return std::nullopt;
-    return platform::Chord{modifier_bits(hotkey.modifiers), std::move(*name)};
+    return platform::Chord{modifier_flags(hotkey.modifiers), std::move(*name)};
 }
 
 Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, platform::GlobalShortcuts& facility,
@@ -211,7 +163,7 @@ Status sync_global_shortcuts(platform::App& app) {
     // file read is the one registered.
     static std::mutex sync_lock;
     std::lock_guard<std::mutex> serial(sync_lock);
-    return sync_shortcuts_with(load_workflows(app), platform::global_shortcuts(), app);
+    return sync_shortcuts_with(load_workflows(app), *platform::Backend<platform::GlobalShortcuts>::get(), app);
 }
 
 void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platform::App& app,

@@ -43,7 +43,4 @@ public:
     virtual std::unique_ptr<EventTap> create_listen_tap(uint64_t mask, TapCallback callback) = 0;
 };
 
-std::shared_ptr<EventTaps> event_taps();
-void set_event_taps(std::shared_ptr<EventTaps> taps);
-
 }  // namespace larkspur::platform

@@ -5,20 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "keys/keys.h"
 #include "support/result.h"
 
 namespace larkspur::platform {
 
-enum ShortcutModifier : uint8_t {
-    kCommand = 1,
-    kControl = 2,
-    kOption = 4,
-    kShift = 8,
-};
-
-// A set of modifiers and one physical key, named by its key-code name ("KeyK", "F13", "ArrowUp").
+// A set of modifiers (keys::kFlag… masks) and one physical key, named by its key-code name ("KeyK",
+// "F13", "ArrowUp").
 struct Chord {
-    uint8_t modifiers = 0;
+    uint64_t modifiers = 0;
     std::string code;
     bool operator==(const Chord&) const = default;
 };
@@ -42,12 +37,5 @@ public:
     // included. Handlers run on a thread of the facility, one at a time in event order.
     virtual Status register_shortcut(const Chord& chord, ShortcutHandler handler) = 0;
 };
-
-// The process-wide facility: the desktop's real one unless a test installs its own.
-GlobalShortcuts& global_shortcuts();
-void set_global_shortcuts(std::unique_ptr<GlobalShortcuts> facility);
-
-// The X11 facility: its own connection (opened at the first registration) and its own event thread.
-std::unique_ptr<GlobalShortcuts> make_x11_global_shortcuts();
 
 }  // namespace larkspur::platform

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "keys/keys.h"
 #include "support/result.h"
 
 namespace larkspur::platform {
@@ -32,10 +33,10 @@ enum EventType : uint32_t {
 };
 
 // Quartz event flag masks of the four modifiers.
-constexpr uint64_t kFlagShift = 0x20000;
-constexpr uint64_t kFlagControl = 0x40000;
-constexpr uint64_t kFlagOption = 0x80000;
-constexpr uint64_t kFlagCommand = 0x100000;
+using keys::kFlagCommand;
+using keys::kFlagControl;
+using keys::kFlagOption;
+using keys::kFlagShift;
 
 struct Point {
     double x = 0;
@@ -85,10 +86,5 @@ public:
     // Whether the key is down now in the HID state.
     virtual bool key_down(uint16_t vk) = 0;
 };
-
-// The process-wide backend (the desktop's real one unless a test installs its own). Threads that may
-// outlive a swap keep the shared pointer.
-std::shared_ptr<Input> input();
-void set_input(std::shared_ptr<Input> backend);
 
 }  // namespace larkspur::platform

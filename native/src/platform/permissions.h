@@ -13,8 +13,4 @@ public:
     virtual bool request_screen_capture() = 0;  // may prompt; answers the state after asking
 };
 
-// The process-wide instance (the desktop's real one unless a test installs its own).
-Permissions& permissions();
-void set_permissions(std::unique_ptr<Permissions> p);
-
 }  // namespace larkspur::platform

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/app.h"
+#include "platform/backend.h"
 #include "platform/event_tap.h"
 #include "platform/input.h"
 #include "platform/permissions.h"
@@ -174,33 +175,29 @@ struct RecordingApp : larkspur::platform::App {
     }
 };
 
-// Installs all the fakes for one test and puts granted trust and the real backends back after it.
+inline std::shared_ptr<FakePermissions> make_fake_permissions(std::shared_ptr<std::deque<bool>> answers,
+                                                              std::shared_ptr<int> asked) {
+    auto p = std::make_shared<FakePermissions>();
+    p->answers = std::move(answers);
+    p->asked = std::move(asked);
+    return p;
+}
+
+// Installs all the fakes for one test and puts the earlier backends back after it.
 struct FakeDesktop {
     std::shared_ptr<FakeInput> input = std::make_shared<FakeInput>();
     std::shared_ptr<FakeTaps> taps = std::make_shared<FakeTaps>();
     std::shared_ptr<std::deque<bool>> trust = std::make_shared<std::deque<bool>>();
     std::shared_ptr<int> trust_asked = std::make_shared<int>(0);
 
-    FakeDesktop() {
-        set_input(input);
-        set_event_taps(taps);
-        set_sleeper(std::make_shared<FakeSleeper>(input->journal));
-        auto p = std::make_unique<FakePermissions>();
-        p->answers = trust;
-        p->asked = trust_asked;
-        set_permissions(std::move(p));
-    }
-    ~FakeDesktop() {
-        set_input(nullptr);
-        set_event_taps(nullptr);
-        set_sleeper(nullptr);
-        auto p = std::make_unique<FakePermissions>();
-        p->answers = std::make_shared<std::deque<bool>>();
-        p->asked = std::make_shared<int>(0);
-        set_permissions(std::move(p));
-    }
     void untrusted() { trust->assign(1000, false); }
     std::vector<std::string> journal() { return input->journal->take(); }
+
+private:
+    ScopedBackend<Input> input_in_place_{input};
+    ScopedBackend<EventTaps> taps_in_place_{taps};
+    ScopedBackend<Sleeper> sleeper_in_place_{std::make_shared<FakeSleeper>(input->journal)};
+    ScopedBackend<Permissions> trust_in_place_{make_fake_permissions(trust, trust_asked)};
 };
 
 }  // namespace fakes

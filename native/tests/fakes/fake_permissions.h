@@ -35,11 +35,4 @@ private:
     std::shared_ptr<FakePermissionsState> s_;
 };
 
-// Puts a fresh fake (nothing granted) in place of the desktop's check; it stays until the next install.
-inline std::shared_ptr<FakePermissionsState> install_fake_permissions() {
-    auto s = std::make_shared<FakePermissionsState>();
-    platform::set_permissions(std::make_unique<FakePermissions>(s));
-    return s;
-}
-
 }  // namespace larkspur::testing

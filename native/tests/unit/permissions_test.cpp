@@ -4,6 +4,7 @@
 #include "fake_app.h"
 #include "fakes/fake_permissions.h"
 #include "fakes/tool_fakes.h"
+#include "platform/backend.h"
 #include "state.h"
 
 using namespace larkspur;
@@ -18,7 +19,11 @@ class Permissions : public ::testing::Test {
 protected:
     void SetUp() override { reset_for_tests(); }
     larkspur::fakes::FakeApp app;
-    std::shared_ptr<larkspur::testing::FakePermissionsState> trust = larkspur::testing::install_fake_permissions();
+    // Nothing granted until a test says so.
+    std::shared_ptr<larkspur::testing::FakePermissionsState> trust =
+        std::make_shared<larkspur::testing::FakePermissionsState>();
+    platform::ScopedBackend<platform::Permissions> trust_in_place{
+        std::make_shared<larkspur::testing::FakePermissions>(trust)};
 };
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/spawner.h"
-#include "fake_app.h"
-#include "support/diag.h"
 #include <fstream>
+
+#include "app/spawner.h"
+#include "commands/workflows.h"
+#include "fake_app.h"
+#include "fakes/fake_global_shortcuts.h"
+#include "platform/backend.h"
+#include "support/diag.h"
 
 using namespace larkspur;
 
@@ -50,4 +54,25 @@ TEST(Setup, AnUnreadableStoreIsReportedAndStartUpGoesOn) {
     auto lines = capture.out();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Failed to sync global shortcuts: load_workflows: invalid type: integer `1`, expected a string at line 2 column ", 0), 0u) << lines[0];
+}
+
+TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
+    fakes::FakeApp app;
+    auto facility = std::make_shared<larkspur::testing::FakeShortcuts>();
+    platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
+    RecordingSpawner spawner;
+    diag::Capture quiet;
+    setup_app(app, spawner);
+    EXPECT_EQ(facility->clears, 1);
+    SavedWorkflow w;
+    w.id = "w";
+    w.name = "W";
+    w.hotkey = WorkflowHotkey{};
+    w.hotkey->enabled = true;
+    w.hotkey->key = "k";
+    w.hotkey->modifiers = {"ctrl"};
+    ASSERT_TRUE(save_workflows(app, {w}).ok());
+    EXPECT_EQ(facility->clears, 2);
+    EXPECT_EQ(facility->chords, std::vector<std::string>{"Control+KeyK"});
+    set_resync_after_save(nullptr);
 }

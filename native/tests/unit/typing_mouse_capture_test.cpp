@@ -119,7 +119,7 @@ TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
     COORDINATE_CAPTURE_ARMED = true;
     desk.input->keys_down = {};
     deliver(click(platform::kLeftMouseDown, 1, 1, platform::kFlagCommand));  // C not held
-    desk.input->keys_down = {kvk::C};
+    desk.input->keys_down = {*keys::vk_of("KeyC")};
     deliver(click(platform::kLeftMouseDown, 1, 1, 0));                         // no Command
     deliver(click(platform::kRightMouseDown, 1, 1, platform::kFlagCommand));  // not a left press
     EXPECT_TRUE(COORDINATE_CAPTURE_ARMED.load());
@@ -140,7 +140,7 @@ TEST(Capture, MonitorWaitsForTrustThenRunsItsTap) {
     FakeDesktop desk;
     fakes::RecordingApp app;
     desk.trust->assign({false, false});
-    desk.input->keys_down = {kvk::C};
+    desk.input->keys_down = {*keys::vk_of("KeyC")};
     desk.taps->events = {click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand)};
     COORDINATE_CAPTURE_ARMED = true;
     testing::internal::CaptureStdout();

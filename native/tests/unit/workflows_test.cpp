@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include "commands/workflows.h"
 #include "fake_app.h"
+#include "fakes/fake_global_shortcuts.h"
+#include "hotkeys.h"
 #include "json/json.h"
+#include "platform/backend.h"
+#include "store/workflow_store.h"
 #include "support/diag.h"
 
 using namespace larkspur;
@@ -176,6 +181,15 @@ const char* kGolden = R"([
   }
 ])";
 
+// Names in the data folder that start with workflows.json: the store and anything beside it.
+std::vector<std::string> store_names(const fakes::FakeApp& app) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(app.data_dir()))
+        if (e.path().filename().string().rfind("workflows.json", 0) == 0) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<SavedWorkflow> argument_list(std::string_view text) {
     auto list = decode_workflow_list(parsed(text));
     EXPECT_TRUE(list.ok()) << list.error();
@@ -186,19 +200,25 @@ std::vector<SavedWorkflow> argument_list(std::string_view text) {
 
 TEST(WorkflowStore, SavesTheGoldenFileAndLoadsItBack) {
     fakes::FakeApp app;
+    auto facility = std::make_shared<larkspur::testing::FakeShortcuts>();
+    platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
+    set_resync_after_save(sync_global_shortcuts);  // as start-up does
     auto list = argument_list(kArgument);
     diag::Capture capture;
     ASSERT_TRUE(save_workflows(app, list).ok());
     // The hotkeys are synchronised again from the file just written.
     auto lines = capture.out();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Hotkey] Synced global shortcuts for 3 workflow(s)"), lines.end());
+    EXPECT_EQ(facility->chords, std::vector<std::string>{"Command+Shift+KeyK"});
     fs::path file = app.data_dir() / "workflows.json";
     std::string first = read_bytes(file);
     EXPECT_EQ(first, kGolden);
 
     ASSERT_TRUE(save_workflows(app, list).ok());
+    EXPECT_EQ(facility->clears, 2);
+    set_resync_after_save(nullptr);
     EXPECT_EQ(read_bytes(file), first);
-    EXPECT_FALSE(fs::exists(app.data_dir() / "workflows.json.tmp"));
+    EXPECT_EQ(store_names(app), std::vector<std::string>{"workflows.json"});  // no temporary file left
 
     // The answer is the list written anew: compact, defaults filled in, run-time marks gone.
     auto answer = load_workflows_command(app);
@@ -327,7 +347,7 @@ TEST(WorkflowStore, PathAndFileErrors) {
         EXPECT_EQ(load_workflows(app).error(), "Is a directory (os error 21)");
         EXPECT_EQ(save_workflows(app, {}).error(), "Is a directory (os error 21)");
         EXPECT_TRUE(fs::is_directory(app.data_dir() / "workflows.json"));
-        EXPECT_FALSE(fs::exists(app.data_dir() / "workflows.json.tmp"));
+        EXPECT_EQ(store_names(app), std::vector<std::string>{"workflows.json"});  // the temporary file is gone
     }
     {
         // A store reached through a symbolic link that points nowhere reads as absent.
@@ -335,6 +355,51 @@ TEST(WorkflowStore, PathAndFileErrors) {
         fs::create_directories(app.data_dir());
         fs::create_symlink(app.root() / "nowhere", app.data_dir() / "workflows.json");
         EXPECT_EQ(load_workflows_command(app)->text, "[]");
+    }
+}
+
+TEST(WorkflowStore, SavesWhateverIsPlantedAtTheOldTemporaryName) {
+    const auto list = argument_list(R"([{"id":"x","name":"y","blocks":[],"updatedAt":2}])");
+    {
+        fakes::FakeApp app;
+        fs::create_directories(app.data_dir());
+        write_bytes(app.root() / "elsewhere", "precious");
+        fs::create_symlink(app.root() / "elsewhere", app.data_dir() / "workflows.json.tmp");
+        ASSERT_TRUE(save_workflows(app, list).ok());
+        EXPECT_EQ(read_bytes(app.root() / "elsewhere"), "precious");
+        EXPECT_FALSE(fs::is_symlink(app.data_dir() / "workflows.json"));
+        EXPECT_EQ(load_workflows(app)->at(0).id, "x");
+        EXPECT_TRUE(fs::is_symlink(app.data_dir() / "workflows.json.tmp"));
+    }
+    {
+        fakes::FakeApp app;
+        fs::create_directories(app.data_dir() / "workflows.json.tmp");
+        ASSERT_TRUE(save_workflows(app, list).ok());
+        ASSERT_TRUE(save_workflows(app, {}).ok());
+        EXPECT_EQ(read_bytes(app.data_dir() / "workflows.json"), "[]");
+        EXPECT_EQ(store_names(app), (std::vector<std::string>{"workflows.json", "workflows.json.tmp"}));
+    }
+}
+
+TEST(WorkflowStore, OnlyARegularFileIsRead) {
+    struct Case {
+        std::function<void(const fs::path&)> plant;
+        std::string error;
+    } cases[] = {
+        {[](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "workflows.json is not a regular file (a FIFO)"},
+        {[](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "workflows.json is not a regular file (a character device)"},
+    };
+    for (const auto& c : cases) {
+        fakes::FakeApp app;
+        fs::create_directories(app.data_dir());
+        const fs::path file = app.data_dir() / "workflows.json";
+        c.plant(file);
+        EXPECT_EQ(load_workflows(app).error(), c.error);
+        // A save replaces it; nothing is kept aside, as nothing was stored in it.
+        ASSERT_TRUE(save_workflows(app, {}).ok());
+        EXPECT_EQ(read_bytes(file), "[]");
+        EXPECT_EQ(store_names(app), std::vector<std::string>{"workflows.json"});
     }
 }
 

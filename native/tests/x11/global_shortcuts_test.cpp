@@ -13,6 +13,7 @@
 
 #include "hotkeys.h"
 #include "platform/global_shortcuts.h"
+#include "platform/linux/x11.h"
 #include "state.h"
 #include "support/diag.h"
 
@@ -99,12 +100,12 @@ private:
     Display* d_;
 };
 
-const platform::Chord kCtrlShiftK{platform::kControl | platform::kShift, "KeyK"};
+const platform::Chord kCtrlShiftK{platform::kFlagControl | platform::kFlagShift, "KeyK"};
 
 }  // namespace
 
 TEST(X11Shortcuts, PressAndReleaseReachTheHandler) {
-    auto facility = platform::make_x11_global_shortcuts();
+    auto facility = platform::linux_x11::make_global_shortcuts();
     Seen seen;
     ASSERT_TRUE(facility->register_shortcut(kCtrlShiftK, seen.handler("k")).ok());
     OtherClient other;
@@ -122,7 +123,7 @@ TEST(X11Shortcuts, PressAndReleaseReachTheHandler) {
 }
 
 TEST(X11Shortcuts, LockKeysDoNotBlockTheChord) {
-    auto facility = platform::make_x11_global_shortcuts();
+    auto facility = platform::linux_x11::make_global_shortcuts();
     Seen seen;
     ASSERT_TRUE(facility->register_shortcut(kCtrlShiftK, seen.handler("k")).ok());
     OtherClient other;
@@ -142,8 +143,8 @@ TEST(X11Shortcuts, LockKeysDoNotBlockTheChord) {
 TEST(X11Shortcuts, ChordsAlreadyHeldAreErrors) {
     OtherClient other;
     ASSERT_EQ(other.grab(XK_j, ControlMask | Mod1Mask), 0);
-    auto facility = platform::make_x11_global_shortcuts();
-    Status taken = facility->register_shortcut({platform::kControl | platform::kOption, "KeyJ"}, [](auto&) {});
+    auto facility = platform::linux_x11::make_global_shortcuts();
+    Status taken = facility->register_shortcut({platform::kFlagControl | platform::kFlagOption, "KeyJ"}, [](auto&) {});
     ASSERT_FALSE(taken.ok());
     EXPECT_EQ(taken.error(), "Control+Option+KeyJ is already taken by another application");
 
@@ -172,7 +173,7 @@ TEST(X11Shortcuts, ChordsAlreadyHeldAreErrors) {
     EXPECT_EQ(other.grab(XK_j, ControlMask | Mod1Mask | LockMask), 0);
     // The chord we hold is refused to the other client and to ourselves.
     EXPECT_EQ(other.grab(XK_m, ControlMask | Mod1Mask), BadAccess);
-    Status twice = facility->register_shortcut({platform::kControl | platform::kOption, "KeyM"}, [](auto&) {});
+    Status twice = facility->register_shortcut({platform::kFlagControl | platform::kFlagOption, "KeyM"}, [](auto&) {});
     ASSERT_FALSE(twice.ok());
     EXPECT_EQ(twice.error(), "Control+Option+KeyM is already registered");
     // Clearing gives it back.
@@ -181,16 +182,16 @@ TEST(X11Shortcuts, ChordsAlreadyHeldAreErrors) {
 }
 
 TEST(X11Shortcuts, KeysWithoutAKeyCode) {
-    auto facility = platform::make_x11_global_shortcuts();
+    auto facility = platform::linux_x11::make_global_shortcuts();
     for (const char* code : {"Fn", "Unidentified", "Hyper", "F35"}) {
-        Status s = facility->register_shortcut({platform::kCommand, code}, [](auto&) {});
+        Status s = facility->register_shortcut({platform::kFlagCommand, code}, [](auto&) {});
         ASSERT_FALSE(s.ok()) << code;
         EXPECT_EQ(s.error(), std::string("Command+") + code + ": no key code on this system");
     }
 }
 
 TEST(X11Shortcuts, RegistersFromInsideAHandler) {
-    auto facility = platform::make_x11_global_shortcuts();
+    auto facility = platform::linux_x11::make_global_shortcuts();
     Seen seen;
     std::mutex m;
     std::optional<bool> inner_ok;
@@ -199,7 +200,7 @@ TEST(X11Shortcuts, RegistersFromInsideAHandler) {
                     ->register_shortcut(kCtrlShiftK,
                                         [&, f](const platform::ShortcutEvent& e) {
                                             if (e.state != platform::ShortcutState::Pressed) return;
-                                            bool ok = f->register_shortcut({platform::kControl | platform::kShift, "KeyL"},
+                                            bool ok = f->register_shortcut({platform::kFlagControl | platform::kFlagShift, "KeyL"},
                                                                            seen.handler("l"))
                                                           .ok();
                                             std::lock_guard<std::mutex> g(m);
@@ -225,7 +226,7 @@ TEST(X11Shortcuts, RegistersFromInsideAHandler) {
 }
 
 TEST(X11Shortcuts, ASlowHandlerDoesNotHoldUpRegistration) {
-    auto facility = platform::make_x11_global_shortcuts();
+    auto facility = platform::linux_x11::make_global_shortcuts();
     std::promise<void> entered, release;
     std::shared_future<void> released = release.get_future().share();
     ASSERT_TRUE(facility
@@ -240,7 +241,7 @@ TEST(X11Shortcuts, ASlowHandlerDoesNotHoldUpRegistration) {
     other.chord({XK_Control_L, XK_Shift_L}, XK_k);
     ASSERT_EQ(entered.get_future().wait_for(5s), std::future_status::ready);
     auto second = std::async(std::launch::async, [&] {
-        return facility->register_shortcut({platform::kControl | platform::kShift, "KeyL"}, [](auto&) {}).ok();
+        return facility->register_shortcut({platform::kFlagControl | platform::kFlagShift, "KeyL"}, [](auto&) {}).ok();
     });
     const bool prompt = second.wait_for(2s) == std::future_status::ready;
     release.set_value();

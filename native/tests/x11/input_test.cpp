@@ -12,6 +12,7 @@
 #include "commands/automation.h"
 #include "commands/automation/capture.h"
 #include "fakes/fake_desktop.h"
+#include "platform/backend.h"
 #include "platform/event_tap.h"
 #include "platform/input.h"
 #include "platform/linux/x11.h"
@@ -87,7 +88,7 @@ TEST(X11Input, ClickLandsAtThePoint) {
     std::vector<platform::TapEvent> tapped;
     std::atomic<bool> ready{false};
     std::thread watcher([&] {
-        auto tap = platform::event_taps()->create_listen_tap(
+        auto tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
             platform::event_mask_bit(platform::kRightMouseDown), [&](platform::EventTap&, const platform::TapEvent& e) {
                 std::lock_guard lock(m);
                 tapped.push_back(e);
@@ -100,7 +101,7 @@ TEST(X11Input, ClickLandsAtThePoint) {
     auto r = move_and_click_mouse(app, 100, 200, "right");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, "Successfully moved to (100, 200) and triggered Right");
-    auto src = platform::input()->create_source();
+    auto src = platform::Backend<platform::Input>::get()->create_source();
     auto at = src->pointer_location();
     ASSERT_TRUE(at);
     EXPECT_EQ(at->x, 100);
@@ -129,7 +130,7 @@ TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
     std::atomic<bool> done{false}, ready{false};
     std::atomic<int> handled{0};
     std::thread monitor([&] {
-        auto tap = platform::event_taps()->create_listen_tap(
+        auto tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
             platform::event_mask_bit(platform::kLeftMouseDown), [&](platform::EventTap& t, const platform::TapEvent& e) {
                 capture::on_capture_click(app, t, e);
                 ++handled;
@@ -179,7 +180,7 @@ TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
     fakes::RecordingApp app;
     std::atomic<bool> done{false};
     std::atomic<int> handled{0};
-    std::unique_ptr<platform::EventTap> tap = platform::event_taps()->create_listen_tap(
+    std::unique_ptr<platform::EventTap> tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
         platform::event_mask_bit(platform::kLeftMouseDown), [&](platform::EventTap& t, const platform::TapEvent& e) {
             capture::on_capture_click(app, t, e);
             ++handled;

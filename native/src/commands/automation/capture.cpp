@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-
 #include "commands/automation.h"
-#include "commands/automation/keycodes.h"
 #include "commands/emit.h"
 #include "json/json.h"
+#include "keys/keys.h"
+#include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
@@ -28,7 +28,8 @@ void on_capture_click(platform::App& app, platform::EventTap& tap, const platfor
     }
     if (event.type != kLeftMouseDown) return;
     if (!COORDINATE_CAPTURE_ARMED.load()) return;
-    if (!(input()->key_down(kvk::C) && (event.flags & kFlagCommand))) return;
+    static const uint16_t kC = *keys::vk_of("KeyC");
+    if (!(Backend<Input>::get()->key_down(kC) && (event.flags & kFlagCommand))) return;
     double x = event.location.x, y = event.location.y;
     // One capture per arming, also when a cancel races this click.
     if (!COORDINATE_CAPTURE_ARMED.exchange(false)) return;
@@ -53,12 +54,12 @@ Result<std::string> cancel_capture(platform::App& app) {
 }
 
 void run_mouse_capture_monitor(platform::App& app) {
-    while (!platform::permissions().accessibility_trusted(false)) {
+    while (!platform::Backend<platform::Permissions>::get()->accessibility_trusted(false)) {
         say("Waiting for Accessibility permission before starting mouse capture monitor... (Retrying in 5s)");
         platform::sleep_ms(5000);
     }
     say("Accessibility permission confirmed. Starting mouse capture monitor...");
-    auto tap = platform::event_taps()->create_listen_tap(
+    auto tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
         platform::event_mask_bit(platform::kLeftMouseDown),
         [&app](platform::EventTap& t, const platform::TapEvent& e) { capture::on_capture_click(app, t, e); });
     if (!tap) {

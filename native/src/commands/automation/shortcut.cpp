@@ -9,6 +9,7 @@
 #include "commands/automation.h"
 #include "commands/automation/text_util.h"
 #include "commands/system/runners.h"
+#include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
 #include "support/diag.h"
@@ -117,7 +118,7 @@ std::vector<const ModifierKey*> select_modifiers(const std::vector<std::string>&
 
 Result<Plan> resolve(const std::vector<std::string>& modifiers, const std::string& key,
                      const std::optional<std::string>& code) {
-    if (!platform::permissions().accessibility_trusted(false))
+    if (!platform::Backend<platform::Permissions>::get()->accessibility_trusted(false))
         return err("Accessibility permission is required for shortcuts. Enable it in System Settings.");
     Plan plan;
     std::string trimmed = code ? text_util::trim(*code) : "";
@@ -164,7 +165,7 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
     say("\u2502");
 
     auto channel = std::make_shared<Channel>();
-    std::thread observer(observe_os_key_events, platform::event_taps(), channel);
+    std::thread observer(observe_os_key_events, platform::Backend<platform::EventTaps>::get(), channel);
     {
         // The tap must be listening before the first event goes out.
         std::unique_lock lock(channel->mutex);
@@ -172,7 +173,7 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
     }
     platform::sleep_ms(30);
 
-    auto source = platform::input()->create_source();
+    auto source = platform::Backend<platform::Input>::get()->create_source();
     if (!source) {
         observer.detach();
         return err("CGEventSourceCreate failed");

@@ -2,6 +2,7 @@
 
 #include "commands/automation.h"
 #include "commands/automation/text_util.h"
+#include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
@@ -13,9 +14,9 @@ constexpr size_t kChunk = 20;  // scalars per posted key event
 }
 
 Result<std::string> type_text(const std::string& text) {
-    if (!platform::permissions().accessibility_trusted(false))
+    if (!platform::Backend<platform::Permissions>::get()->accessibility_trusted(false))
         return err("Accessibility permission is required for keyboard input. Enable it in System Settings.");
-    auto source = platform::input()->create_source();
+    auto source = platform::Backend<platform::Input>::get()->create_source();
     if (!source) return err("CGEventSourceCreate failed");
     auto scalars = text_util::scalars(text);
     for (size_t from = 0; from < scalars.size(); from += kChunk) {
@@ -32,9 +33,9 @@ Result<std::string> simulate_keyboard_input(platform::App&, const std::string& t
 
 Result<std::string> move_and_click_mouse(platform::App&, int32_t x, int32_t y, const std::string& button) {
     using namespace platform;
-    if (!permissions().accessibility_trusted(false))
+    if (!Backend<Permissions>::get()->accessibility_trusted(false))
         return err("Accessibility permission is required for mouse control. Enable it in System Settings.");
-    auto source = input()->create_source();
+    auto source = Backend<Input>::get()->create_source();
     if (!source) return err("CGEventSourceCreate failed");
 
     uint32_t held = source->pressed_mouse_buttons();

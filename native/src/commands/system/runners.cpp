@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "commands/automation/text_util.h"
+#include "keys/keys.h"
 #include "platform/process.h"
 #include "state.h"
 #include "support/diag.h"
@@ -87,11 +88,9 @@ std::optional<std::string> frontmost_app_name() {
 }
 
 std::string modifier_flags_text(uint64_t flags) {
-    static const std::pair<uint64_t, const char*> names[] = {
-        {0x100000, "Command"}, {0x80000, "Option"}, {0x40000, "Control"}, {0x20000, "Shift"}};
     std::string out;
-    for (const auto& [mask, name] : names)
-        if (flags & mask) out += (out.empty() ? "" : "+") + std::string(name);
+    for (uint64_t flag : {keys::kFlagCommand, keys::kFlagOption, keys::kFlagControl, keys::kFlagShift})
+        if (flags & flag) out += (out.empty() ? "" : "+") + std::string(keys::modifier_name(flag));
     return out.empty() ? "(none)" : out;
 }
 

@@ -10,15 +10,14 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "platform/global_shortcuts.h"
+#include "keys/keys.h"
+#include "platform/linux/x11.h"
 
 // Xlibint.h (for the per-connection error hook) defines min and max as macros: include it last.
-#include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
@@ -27,74 +26,10 @@
 #undef max
 #undef Status  // Xlib's macro; ours is larkspur::Status
 
-namespace larkspur::platform {
+namespace larkspur::platform::linux_x11 {
 namespace {
 
-// Key-code name -> keysym; names absent here have no key on X11.
-const std::unordered_map<std::string, KeySym>& keysym_table() {
-    static const std::unordered_map<std::string, KeySym> table = [] {
-        std::unordered_map<std::string, KeySym> t = {
-            {"Backquote", XK_grave}, {"Backslash", XK_backslash}, {"BracketLeft", XK_bracketleft},
-            {"BracketRight", XK_bracketright}, {"Comma", XK_comma}, {"Equal", XK_equal},
-            {"IntlBackslash", XK_less}, {"IntlRo", XK_kana_RO}, {"IntlYen", XK_yen}, {"Minus", XK_minus},
-            {"Period", XK_period}, {"Quote", XK_apostrophe}, {"Semicolon", XK_semicolon}, {"Slash", XK_slash},
-            {"AltLeft", XK_Alt_L}, {"AltRight", XK_Alt_R}, {"Backspace", XK_BackSpace},
-            {"CapsLock", XK_Caps_Lock}, {"ContextMenu", XK_Menu}, {"ControlLeft", XK_Control_L},
-            {"ControlRight", XK_Control_R}, {"Enter", XK_Return}, {"MetaLeft", XK_Super_L},
-            {"MetaRight", XK_Super_R}, {"ShiftLeft", XK_Shift_L}, {"ShiftRight", XK_Shift_R},
-            {"Space", XK_space}, {"Tab", XK_Tab}, {"Convert", XK_Henkan_Mode},
-            {"KanaMode", XK_Hiragana_Katakana}, {"Lang1", XK_Hangul}, {"Lang2", XK_Hangul_Hanja},
-            {"Lang3", XK_Katakana}, {"Lang4", XK_Hiragana}, {"Lang5", XK_Zenkaku_Hankaku},
-            {"NonConvert", XK_Muhenkan},
-            {"Delete", XK_Delete}, {"End", XK_End}, {"Help", XK_Help}, {"Home", XK_Home}, {"Insert", XK_Insert},
-            {"PageDown", XK_Next}, {"PageUp", XK_Prior}, {"ArrowDown", XK_Down}, {"ArrowLeft", XK_Left},
-            {"ArrowRight", XK_Right}, {"ArrowUp", XK_Up},
-            {"NumLock", XK_Num_Lock}, {"NumpadAdd", XK_KP_Add}, {"NumpadClear", XK_Clear},
-            {"NumpadComma", XK_KP_Separator}, {"NumpadDecimal", XK_KP_Decimal}, {"NumpadDivide", XK_KP_Divide},
-            {"NumpadEnter", XK_KP_Enter}, {"NumpadEqual", XK_KP_Equal}, {"NumpadMultiply", XK_KP_Multiply},
-            {"NumpadSubtract", XK_KP_Subtract},
-            {"Escape", XK_Escape}, {"PrintScreen", XK_Print}, {"ScrollLock", XK_Scroll_Lock}, {"Pause", XK_Pause},
-            {"BrowserBack", XF86XK_Back}, {"BrowserFavorites", XF86XK_Favorites},
-            {"BrowserForward", XF86XK_Forward}, {"BrowserHome", XF86XK_HomePage},
-            {"BrowserRefresh", XF86XK_Refresh}, {"BrowserSearch", XF86XK_Search}, {"BrowserStop", XF86XK_Stop},
-            {"Eject", XF86XK_Eject}, {"LaunchApp1", XF86XK_MyComputer}, {"LaunchApp2", XF86XK_Calculator},
-            {"LaunchMail", XF86XK_Mail}, {"MediaPlayPause", XF86XK_AudioPlay}, {"MediaSelect", XF86XK_AudioMedia},
-            {"MediaStop", XF86XK_AudioStop}, {"MediaTrackNext", XF86XK_AudioNext},
-            {"MediaTrackPrevious", XF86XK_AudioPrev}, {"Power", XF86XK_PowerOff}, {"Sleep", XF86XK_Sleep},
-            {"AudioVolumeDown", XF86XK_AudioLowerVolume}, {"AudioVolumeMute", XF86XK_AudioMute},
-            {"AudioVolumeUp", XF86XK_AudioRaiseVolume}, {"WakeUp", XF86XK_WakeUp},
-            {"Suspend", XF86XK_Suspend}, {"Again", XK_Redo}, {"Copy", XF86XK_Copy}, {"Cut", XF86XK_Cut},
-            {"Find", XK_Find}, {"Open", XF86XK_Open}, {"Paste", XF86XK_Paste}, {"Select", XK_Select},
-            {"Undo", XK_Undo}, {"Hiragana", XK_Hiragana}, {"Katakana", XK_Katakana},
-            {"BrightnessDown", XF86XK_MonBrightnessDown}, {"BrightnessUp", XF86XK_MonBrightnessUp},
-            {"DisplayToggleIntExt", XF86XK_Display}, {"LaunchScreenSaver", XF86XK_ScreenSaver},
-            {"MailForward", XF86XK_MailForward}, {"MailReply", XF86XK_Reply}, {"MailSend", XF86XK_Send},
-            {"MediaFastForward", XF86XK_AudioForward}, {"MediaPause", XF86XK_AudioPause},
-            {"MediaPlay", XF86XK_AudioPlay}, {"MediaRecord", XF86XK_AudioRecord},
-            {"MediaRewind", XF86XK_AudioRewind}, {"MicrophoneMuteToggle", XF86XK_AudioMicMute},
-            {"SelectTask", XF86XK_TaskPane},
-        };
-        for (char c = 'A'; c <= 'Z'; ++c) t[std::string("Key") + c] = XK_a + (c - 'A');
-        for (int d = 0; d <= 9; ++d) {
-            t["Digit" + std::to_string(d)] = XK_0 + d;
-            t["Numpad" + std::to_string(d)] = XK_KP_0 + d;
-        }
-        for (int f = 1; f <= 35; ++f) t["F" + std::to_string(f)] = XK_F1 + (f - 1);
-        return t;
-    }();
-    return table;
-}
-
 constexpr unsigned kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
-
-unsigned x_mask(uint8_t modifiers) {
-    unsigned m = 0;
-    if (modifiers & kCommand) m |= Mod4Mask;
-    if (modifiers & kControl) m |= ControlMask;
-    if (modifiers & kOption) m |= Mod1Mask;
-    if (modifiers & kShift) m |= ShiftMask;
-    return m;
-}
 
 // Errors of our own connection land here, never in the process-wide handler (which GTK owns).
 thread_local int trapped_error = 0;
@@ -214,10 +149,11 @@ private:
 
     Status do_register(const Chord& chord, ShortcutHandler handler) {
         const std::string text = chord_text(chord);
-        auto it = keysym_table().find(chord.code);
-        KeyCode keycode = it == keysym_table().end() ? 0 : XKeysymToKeycode(display_, it->second);
+        // Codes without a keysym have no key on X11.
+        const keys::Key* key = keys::by_code(chord.code);
+        KeyCode keycode = key && key->keysym ? XKeysymToKeycode(display_, key->keysym) : 0;
         if (keycode == 0) return err(fmt::format("{}: no key code on this system", text));
-        unsigned mask = x_mask(chord.modifiers);
+        unsigned mask = x_state_of_flags(chord.modifiers);
         for (const Grab& g : grabs_)
             if (g.keycode == keycode && g.mask == mask) return err(fmt::format("{} is already registered", text));
         XSync(display_, False);
@@ -344,6 +280,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GlobalShortcuts> make_x11_global_shortcuts() { return std::make_unique<X11GlobalShortcuts>(); }
+std::shared_ptr<GlobalShortcuts> make_global_shortcuts() { return std::make_shared<X11GlobalShortcuts>(); }
 
-}  // namespace larkspur::platform
+}  // namespace larkspur::platform::linux_x11

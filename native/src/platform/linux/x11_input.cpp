@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "keys/keys.h"
 #include "platform/linux/x11.h"
 
 namespace larkspur::platform::linux_x11 {
@@ -58,7 +59,7 @@ public:
         KeyCode kc = keycode_of_vk(e.vk);
         if (kc == 0) return err("no key for virtual key " + std::to_string(e.vk));
         bool down = e.type == kKeyDown;
-        if (e.type == kFlagsChanged) down = (e.flags & modifier_flag_of_keysym(vk_to_keysym(e.vk))) != 0;
+        if (e.type == kFlagsChanged) down = (e.flags & keys::modifier_flag_of_vk(e.vk)) != 0;
         XTestFakeKeyEvent(d_, kc, down, CurrentTime);
         XSync(d_, False);
         return ok_status();

@@ -3,12 +3,13 @@
 // Nothing here can prompt, so the requests only report the state.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#undef Status  // Xlib's macro; ours is a type
 
 #include <mutex>
 
-#include "platform/permissions.h"
+#include "platform/linux/x11.h"
 
-namespace larkspur::platform {
+namespace larkspur::platform::linux_x11 {
 namespace {
 
 std::mutex g_trap_mutex;
@@ -64,15 +65,8 @@ public:
     bool request_screen_capture() override { return screen_capture_allowed(); }
 };
 
-std::unique_ptr<Permissions>& slot() {
-    static std::unique_ptr<Permissions> p = std::make_unique<X11Permissions>();
-    return p;
-}
-
 }  // namespace
 
-// Replaced only by tests, before the code under test runs.
-Permissions& permissions() { return *slot(); }
-void set_permissions(std::unique_ptr<Permissions> p) { slot() = std::move(p); }
+std::shared_ptr<Permissions> make_permissions() { return std::make_shared<X11Permissions>(); }
 
-}  // namespace larkspur::platform
+}  // namespace larkspur::platform::linux_x11

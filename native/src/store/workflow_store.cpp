@@ -1,0 +1,112 @@
+#include "store/workflow_store.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "support/diag.h"
+#include "support/files.h"
+#include "text/os_error.h"
+#include "text/utf8.h"
+
+namespace larkspur {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileName = "workflows.json";
+
+// The last store known to load (written by us or loaded whole), so a save need not read it again.
+struct Signature {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+    bool operator==(const Signature& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+std::mutex known_good_mu;
+Signature known_good;
+
+Signature signature_of(const struct stat& st) { return Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+void remember_good(const fs::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return;
+    std::lock_guard<std::mutex> lock(known_good_mu);
+    known_good = signature_of(st);
+}
+
+bool known_to_load(const struct stat& st) {
+    std::lock_guard<std::mutex> lock(known_good_mu);
+    return known_good == signature_of(st);
+}
+
+Result<std::vector<SavedWorkflow>> read_store(const fs::path& path) {
+    struct stat st;
+    auto text = files::read_regular_file(path, files::Links::Follow, &st);
+    if (!text) return err(text.error());
+    if (!text::is_valid_utf8(*text)) return err("stream did not contain valid UTF-8");
+    auto list = parse_workflow_list(*text);
+    if (list.ok()) {
+        std::lock_guard<std::mutex> lock(known_good_mu);
+        known_good = signature_of(st);
+    }
+    return list;
+}
+
+// A store that exists but does not load is renamed aside before a save replaces it.
+Status keep_unreadable_aside(const fs::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || known_to_load(st)) return ok_status();
+    auto loaded = read_store(path);
+    if (loaded.ok()) return ok_status();
+    auto aside = files::move_aside(path, "unreadable");
+    if (!aside) return err(aside.error());
+    diag::out(fmt::format("Moved unreadable {} aside to {} ({})", kFileName, aside->string(), loaded.error()));
+    return ok_status();
+}
+
+}  // namespace
+
+Result<fs::path> workflows_json_path(platform::App& app) {
+    auto dir = app.app_data_dir();
+    if (!dir.ok()) return err("app_data_dir: " + dir.error());
+    if (Status made = files::create_dirs(*dir, 0777); !made) return err(made.error());
+    return *dir / kFileName;
+}
+
+Result<std::vector<SavedWorkflow>> load_workflows(platform::App& app) {
+    auto path = workflows_json_path(app);
+    if (!path.ok()) return err(path.error());
+    struct stat st;
+    if (::stat(path->c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::vector<SavedWorkflow>{};
+        return err(text::os_error_text(errno));
+    }
+    return read_store(*path);
+}
+
+Status store_workflows(const fs::path& path, const std::vector<SavedWorkflow>& workflows) {
+    std::string text = write_workflow_list_pretty(workflows);
+    if (Status kept = keep_unreadable_aside(path); !kept.ok()) return kept;
+    if (Status written = files::write_atomically(path, text, {.mode = 0666, .keep_mode = true}); !written)
+        return written;
+    remember_good(path);
+    return ok_status();
+}
+
+Status write_workflows(platform::App& app, const std::vector<SavedWorkflow>& workflows) {
+    auto path = workflows_json_path(app);
+    if (!path.ok()) return err(path.error());
+    return store_workflows(*path, workflows);
+}
+
+}  // namespace larkspur

@@ -1,0 +1,175 @@
+#include "support/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "text/os_error.h"
+
+namespace larkspur::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Status os_error(int e) { return err(text::os_error_text(e)); }
+
+bool is_dir(const fs::path& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// mkdir -p; 0 or the errno that stopped it.
+int make_dirs(const fs::path& p, mode_t mode) {
+    if (p.empty()) return 0;
+    if (::mkdir(p.c_str(), mode) == 0) return 0;
+    int e = errno;
+    if (e != ENOENT) return is_dir(p) ? 0 : e;
+    fs::path parent = p.parent_path();
+    if (parent.empty() || parent == p) return e;
+    if (int pe = make_dirs(parent, mode)) return pe;
+    if (::mkdir(p.c_str(), mode) == 0) return 0;
+    e = errno;
+    return is_dir(p) ? 0 : e;
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+// "<name>.tmp-" and six characters no other writer is likely to pick.
+std::string temporary_name(const fs::path& path) {
+    static std::atomic<uint64_t> counter{0};
+    static const uint64_t seed = std::random_device{}();
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint64_t n = std::mt19937_64(seed ^ (uint64_t(::getpid()) << 32) ^ counter.fetch_add(1))();
+    std::string name = path.filename().string() + ".tmp-";
+    for (int i = 0; i < 6; ++i, n /= 62) name += kChars[n % 62];
+    return name;
+}
+
+int write_all(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += size_t(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+Status create_dirs(const fs::path& dir, mode_t mode, Links links) {
+    if (int e = make_dirs(dir, mode)) return os_error(e);
+    if (links == Links::Refuse) {
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) != 0) return os_error(errno);
+        if (S_ISLNK(st.st_mode)) return os_error(ELOOP);
+    }
+    return ok_status();
+}
+
+Result<std::string> read_regular_file(const fs::path& path, Links links, struct stat* st_out) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return err(text::os_error_text(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return err(text::os_error_text(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) return err(text::os_error_text(EISDIR));
+        return err(fmt::format("{} is not a regular file ({})", path.filename().string(), kind_of(st.st_mode)));
+    }
+    std::string out(st.st_size > 0 ? size_t(st.st_size) + 1 : 4096, '\0');
+    size_t have = 0;
+    for (;;) {
+        if (have == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return err(text::os_error_text(e));
+        }
+        if (n == 0) break;
+        have += size_t(n);
+    }
+    ::close(fd);
+    out.resize(have);
+    if (st_out) *st_out = st;
+    return out;
+}
+
+Status write_atomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = dir / temporary_name(path);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode);
+        if (fd < 0 && errno != EEXIST) return os_error(errno);
+    }
+    if (fd < 0) return os_error(EEXIST);
+    if (options.keep_mode) {
+        struct stat old;
+        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    }
+    int e = write_all(fd, bytes);
+    if (!e && ::fsync(fd) != 0) e = errno;
+    if (::close(fd) != 0 && !e) e = errno;
+    if (!e && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
+    if (e) {
+        ::unlink(tmp.c_str());
+        return os_error(e);
+    }
+    // The rename itself reaches the disk with the folder.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return ok_status();
+}
+
+Result<fs::path> move_aside(const fs::path& path, std::string_view tag) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    for (int attempt = 0; attempt < 100; ++attempt, ++ms) {
+        fs::path aside = path;
+        aside += fmt::format(".{}-{}", tag, ms);
+        // A hard link fails when the name is taken, where a rename would replace what is there.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return err(text::os_error_text(errno));
+        // No hard links here: check, then rename.
+        struct stat st;
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+        return err(text::os_error_text(errno));
+    }
+    return err(text::os_error_text(EEXIST));
+}
+
+}  // namespace larkspur::files

@@ -1,0 +1,49 @@
+#pragma once
+// File operations that never leave half a file behind and never follow a link where told not to. The
+// workflow store writes through these, and so will the recordings and the sign-in files.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace larkspur::files {
+
+// Whether the last component of a path may be a symbolic link.
+enum class Links { Follow, Refuse };
+
+// Creates the folder and its missing parents with `mode` (before the umask). An existing folder is
+// fine; anything else at the path is an error. With Links::Refuse the folder itself must not be a
+// symbolic link. Errors are the operating system's texts.
+Status create_dirs(const std::filesystem::path& dir, mode_t mode, Links links = Links::Follow);
+// 0700, and never a symbolic link in the folder's place.
+inline Status create_private_dirs(const std::filesystem::path& dir) { return create_dirs(dir, 0700, Links::Refuse); }
+
+// The whole content of a regular file. It is opened without blocking and checked after opening, so a
+// FIFO or a device at the path fails at once ("<name> is not a regular file (a FIFO)"); a folder gives
+// the operating system's "Is a directory". `st`, when given, receives the opened file's metadata.
+Result<std::string> read_regular_file(const std::filesystem::path& path, Links links = Links::Follow,
+                                      struct stat* st = nullptr);
+
+struct WriteOptions {
+    mode_t mode = 0600;      // of the new file, before the umask
+    bool keep_mode = false;  // the permission bits of a regular file already at the path carry over
+};
+
+// Replaces the file's content in one step: a temporary file of a fresh name beside it (created
+// exclusively, never through a link), written, flushed to disk and renamed over the path. On any
+// failure the temporary file is removed and whatever was at the path is left as it was.
+Status write_atomically(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+// 0600.
+inline Status write_private_file(const std::filesystem::path& path, std::string_view bytes) {
+    return write_atomically(path, bytes);
+}
+
+// Renames the file to "<name>.<tag>-<milliseconds since the epoch>" beside it, never over an existing
+// file; answers the new path.
+Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std::string_view tag);
+
+}  // namespace larkspur::files

@@ -1,0 +1,136 @@
+// The shared file helpers: atomic replacement through a fresh temporary file, reading only regular
+// files, private folders, and keeping a file aside without replacing another.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "fake_app.h"
+#include "support/files.h"
+
+using namespace larkspur;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st;
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(Files, ReplacesAtomicallyAndLeavesNoTemporaryFileOnAnyFailure) {
+    fakes::FakeApp scratch;
+    const fs::path dir = scratch.root();
+    const fs::path file = dir / "list.json";
+    const mode_t old_umask = ::umask(022);
+
+    ASSERT_TRUE(files::write_private_file(file, "one").ok());
+    EXPECT_EQ(read_bytes(file), "one");
+    EXPECT_EQ(mode_of(file), 0600u);
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(files::write_atomically(file, "two", {.mode = 0666, .keep_mode = true}).ok());
+    EXPECT_EQ(mode_of(file), 0640u);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"list.json"});
+
+    // The rename fails: a folder with something in it stands at the path.
+    const fs::path blocked = dir / "blocked";
+    fs::create_directories(blocked / "inside");
+    EXPECT_FALSE(files::write_private_file(blocked, "x").ok());
+    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+
+    // The write fails part-way: the file-size limit is below the text.
+    struct rlimit was;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Status too_big = files::write_private_file(file, "longer than four bytes");
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(too_big.error(), "File too large (os error 27)");
+    EXPECT_EQ(read_bytes(file), "two");
+
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"blocked", "list.json"}));
+    ::umask(old_umask);
+}
+
+TEST(Files, ReadsOnlyARegularFile) {
+    fakes::FakeApp scratch;
+    const fs::path dir = scratch.root();
+    std::ofstream(dir / "plain") << "text";
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    fs::create_symlink(dir / "plain", dir / "link");
+    fs::create_directories(dir / "folder");
+
+    EXPECT_EQ(*files::read_regular_file(dir / "plain"), "text");
+    EXPECT_EQ(*files::read_regular_file(dir / "link"), "text");
+    EXPECT_EQ(files::read_regular_file(dir / "pipe").error(), "pipe is not a regular file (a FIFO)");
+    EXPECT_EQ(files::read_regular_file(dir / "zero").error(), "zero is not a regular file (a character device)");
+    EXPECT_EQ(files::read_regular_file(dir / "folder").error(), "Is a directory (os error 21)");
+    EXPECT_EQ(files::read_regular_file(dir / "link", files::Links::Refuse).error(),
+              "Too many levels of symbolic links (os error 40)");
+    EXPECT_EQ(files::read_regular_file(dir / "none").error(), "No such file or directory (os error 2)");
+}
+
+TEST(Files, PrivateFoldersAreNeverALink) {
+    fakes::FakeApp scratch;
+    const fs::path dir = scratch.root();
+    const mode_t old_umask = ::umask(022);
+    ASSERT_TRUE(files::create_private_dirs(dir / "a" / "b" / "c").ok());
+    EXPECT_EQ(mode_of(dir / "a"), 0700u);
+    EXPECT_EQ(mode_of(dir / "a" / "b" / "c"), 0700u);
+    EXPECT_TRUE(files::create_private_dirs(dir / "a" / "b").ok());  // already there
+
+    fs::create_directories(dir / "elsewhere");
+    fs::create_symlink(dir / "elsewhere", dir / "planted");
+    EXPECT_EQ(files::create_private_dirs(dir / "planted").error(), "Too many levels of symbolic links (os error 40)");
+    EXPECT_TRUE(files::create_dirs(dir / "planted", 0777).ok());  // followed where that is asked for
+    std::ofstream(dir / "file") << "x";
+    EXPECT_EQ(files::create_private_dirs(dir / "file").error(), "File exists (os error 17)");
+    ::umask(old_umask);
+}
+
+TEST(Files, KeepingAsideNeverReplacesAnEarlierCopy) {
+    fakes::FakeApp scratch;
+    const fs::path dir = scratch.root();
+    const fs::path file = dir / "store.json";
+    // Every name the next few milliseconds would give is taken already.
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    for (int i = 0; i < 20; ++i) std::ofstream(fmt::format("{}.unreadable-{}", file.string(), now + i)) << i;
+    std::ofstream(file) << "broken";
+    auto aside = files::move_aside(file, "unreadable");
+    ASSERT_TRUE(aside.ok()) << aside.error();
+    EXPECT_EQ(read_bytes(*aside), "broken");
+    EXPECT_FALSE(fs::exists(file));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(read_bytes(fmt::format("{}.unreadable-{}", file.string(), now + i)), std::to_string(i));
+}
