@@ -114,7 +114,7 @@ TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
     auto deliver = [&](const platform::TapEvent& e) { capture::on_capture_click(app, tap, e); };
 
     testing::internal::CaptureStdout();
-    desk.input->keys_down = {kvk::C};
+    desk.input->keys_down = {*keys::vk_of("KeyC")};
     deliver(click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand));  // disarmed: only that stops it
     COORDINATE_CAPTURE_ARMED = true;
     desk.input->keys_down = {};
