@@ -75,6 +75,13 @@ describe('shell', () => {
       error:
         'invalid args `x` for command `move_and_click_mouse`: invalid value: integer `3000000000`, expected i32',
     });
+    const bytes = await app.session.executeAsync<string>(
+      `const done = arguments[arguments.length - 1];
+       window.__LARKSPUR__.core.invoke('save_workflows', new Uint8Array([1])).then(() => done('resolved'), done);`,
+    );
+    expect(bytes).toBe(
+      'invalid args `workflows` for command `save_workflows`: command save_workflows expected a value for key workflows but the IPC call used a bytes payload',
+    );
   });
 
   it('rejects names that are not commands with "Command {} not found"', async () => {

@@ -8,7 +8,7 @@ namespace {
 // payload); answers come back as "r<json>" or "e<error text>", so a rejection is the plain text, never an
 // Error. The seal lives only in this closure of the main frame: every frame sees the message handler, but
 // a frame of another origin cannot read it. The envelope is put together by hand so that nothing the page
-// can override (toJSON, JSON.stringify later) ever sees the seal.
+// can override (a toJSON, JSON.stringify itself) ever sees the seal.
 // Native code reaches the page only through dispatch(name, payloadJson) and runCallback(id, payloadJson),
 // with the payload handed over as a string argument.
 constexpr const char* kTransport = R"JS((function () {
@@ -43,10 +43,12 @@ constexpr const char* kTransport = R"JS((function () {
     return new Promise(function (resolve, reject) {
       var text;
       try {
-        var body = isBytes(args) ? '"bytes":true' : stringify(encodeArgs(args));
-        if (body !== undefined && !isBytes(args)) body = '"args":' + body;
-        text = '{"cmd":' + stringify(String(cmd)) + (body === undefined ? '' : ',' + body) +
-               ',"seal":"' + seal + '"}';
+        var body = ',"bytes":true';
+        if (!isBytes(args)) {
+          var a = stringify(encodeArgs(args));
+          body = a === undefined ? '' : ',"args":' + a;
+        }
+        text = '{"cmd":' + stringify(String(cmd)) + body + ',"seal":"' + seal + '"}';
       } catch (e) {
         reject(String(e && e.message !== undefined ? e.message : e));
         return;
