@@ -1,5 +1,7 @@
 // The road of one hotkey on the real binary: a workflow saved through the native store runs when the
-// native side emits hotkey-fired, with the engine's log lines in the window.
+// native side emits hotkey-fired for its chord (posted through XTest), with the engine's log lines in the
+// window.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -17,7 +19,7 @@ const WORKFLOW = {
   ],
   edges: [{ id: 'e_1', source: 'b_wait1', target: 'b_wait2', sourceHandle: null, targetHandle: null }],
   schedule: { enabled: false, cron: '0 9 * * *' },
-  hotkey: null,
+  hotkey: { enabled: true, modifiers: ['ctrl', 'shift'], key: 'j', code: 'KeyJ', scope: 'global', appName: null },
   updatedAt: 1700000000000,
 };
 
@@ -43,7 +45,7 @@ describe('engine on the real app', () => {
     await app?.stop();
   });
 
-  it('a workflow saved through the native store runs on a natively emitted hotkey-fired', async () => {
+  it('a workflow saved through the native store runs on its hotkey', async () => {
     expect(await app.invoke('save_workflows', { workflows: [WORKFLOW] })).toBeNull();
     const stored = JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8'));
     expect(stored.map((w: { id: string }) => w.id)).toEqual([WORKFLOW.id]);
@@ -60,7 +62,8 @@ describe('engine on the real app', () => {
     // Listeners are registered one by one after the first render; wait until hotkey-fired has one.
     await new Promise((r) => setTimeout(r, 500));
 
-    await app.invoke('plugin:automation|emit_from_thread', { event: 'hotkey-fired', payload: { workflowId: WORKFLOW.id, name: WORKFLOW.name } });
+    // The save registered the chord; the page cannot emit hotkey-fired itself.
+    execFileSync('xdotool', ['key', 'ctrl+shift+j']);
     const lines = await waitForLog(app, '실행 완료');
     const run = lines.slice(lines.findIndex((l) => l[0] === '워크플로우 실행 시작'));
     expect(run.map((l) => l[1])).toEqual(['system', 'info', 'success', 'info', 'success', 'system']);

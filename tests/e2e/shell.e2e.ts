@@ -1,10 +1,30 @@
 // The window, the bridge, events, the embedded pages and the caller check, on the real binary.
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { launchApp, makeHome, ROOT, type LarkspurApp } from './lib/app';
+
+const NATIVE_EVENTS = [
+  'hotkey-fired',
+  'schedule-fired',
+  'capture-started',
+  'capture-cancelled',
+  'coordinate-captured',
+  'recording-started',
+  'recording-event',
+  'recording-stopped',
+];
+
+async function waitUntil(what: string, ok: () => boolean | Promise<boolean>, timeoutMs = 10_000): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!(await ok())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
 
 const APP_CSP =
   "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline' https:; " +
@@ -14,11 +34,15 @@ describe('shell', () => {
   let app: LarkspurApp;
   // Only the links sent outside: the page's own permission checks also run faked programs.
   const opened = () => app.fakeCalls().filter((c) => c[0] === 'xdg-open');
+  // The fake xdg-open writes the descriptors it was started with here.
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'larkspur-shell-e2e-'));
+  const openerFds = path.join(scratch, 'xdg-open-fds');
   beforeAll(async () => {
-    app = await launchApp();
+    app = await launchApp({ env: { FAKE_XDG_OPEN_FDS: openerFds } });
   });
   afterAll(async () => {
     await app?.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
   });
 
   it('opens one window titled "Larkspur Automation" at 1380 x 880', async () => {
@@ -50,6 +74,13 @@ describe('shell', () => {
       error:
         'invalid args `x` for command `move_and_click_mouse`: invalid value: integer `3000000000`, expected i32',
     });
+    const bytes = await app.session.executeAsync<string>(
+      `const done = arguments[arguments.length - 1];
+       window.__LARKSPUR__.core.invoke('save_workflows', new Uint8Array([1])).then(() => done('resolved'), done);`,
+    );
+    expect(bytes).toBe(
+      'invalid args `workflows` for command `save_workflows`: command save_workflows expected a value for key workflows but the IPC call used a bytes payload',
+    );
   });
 
   it('rejects names that are not commands with "Command {} not found"', async () => {
@@ -59,10 +90,10 @@ describe('shell', () => {
   });
 
   it('delivers an event emitted on a background thread to a listener', async () => {
-    await app.listen('hotkey-fired');
+    await app.listen('e2e-ping');
     const payload = { workflowId: 'wf-1', name: '아침 "루틴" </script>' };
-    await app.invoke('plugin:automation|emit_from_thread', { event: 'hotkey-fired', payload });
-    expect(await app.waitForEvent('hotkey-fired')).toEqual(payload);
+    await app.invoke('plugin:automation|emit_from_thread', { event: 'e2e-ping', payload });
+    expect(await app.waitForEvent('e2e-ping')).toEqual(payload);
     const bad = await app.invokeResult('plugin:automation|emit_from_thread', { event: 'bad name', payload: null });
     expect(bad).toEqual({
       ok: false,
@@ -70,9 +101,19 @@ describe('shell', () => {
     });
   });
 
-  it('refuses page emits of the application-owned event names', async () => {
-    const r = await app.invokeResult('plugin:event|emit', { event: 'schedule-fired', payload: {} });
-    expect(r).toEqual({ ok: false, error: 'event schedule-fired is emitted by the application only' });
+  it('refuses the application-owned event names from the page, through either emitter', async () => {
+    await app.listen('hotkey-fired');
+    for (const event of NATIVE_EVENTS) {
+      for (const cmd of ['plugin:event|emit', 'plugin:automation|emit_from_thread']) {
+        const r = await app.invokeResult(cmd, { event, payload: { workflowId: 'wf-forged', name: 'forged' } });
+        expect(r, `${cmd} ${event}`).toEqual({ ok: false, error: `event ${event} is emitted by the application only` });
+      }
+    }
+    // An event emitted after the forged ones arrives; no forged hotkey-fired came before it.
+    await app.listen('e2e-after');
+    await app.invoke('plugin:automation|emit_from_thread', { event: 'e2e-after', payload: 1 });
+    expect(await app.waitForEvent('e2e-after')).toBe(1);
+    expect(await app.session.execute('return window.__e2eEvents["hotkey-fired"];')).toEqual([]);
   });
 
   it('serves /index.html decompressed with the policy and the script hashes', async () => {
@@ -110,8 +151,15 @@ describe('shell', () => {
 
   it('opens only web, mail and phone links outside, through xdg-open', async () => {
     expect(await app.invoke('plugin:shell|open', { path: 'https://example.org/help' })).toBeNull();
-    const refused = await app.invokeResult('plugin:shell|open', { path: 'file:///etc/passwd' });
-    expect(refused.ok).toBe(false);
+    // xdg-open gets stdin, stdout and stderr, none of the application's own descriptors.
+    expect(fs.readFileSync(openerFds, 'utf8')).toBe('0 1 2\n');
+    for (const [address, error] of [
+      ['file:///etc/passwd', 'Not allowed to open this address (only http, https, mailto and tel links): file:///etc/passwd'],
+      ['http:///etc/passwd', 'Not allowed to open this address (an http or https link needs a host): http:///etc/passwd'],
+      ['https://user@:443/x', 'Not allowed to open this address (an http or https link needs a host): https://user@:443/x'],
+    ]) {
+      expect(await app.invokeResult('plugin:shell|open', { path: address })).toEqual({ ok: false, error });
+    }
     expect(opened()).toEqual([['xdg-open', 'https://example.org/help']]);
 
     // A target=_blank link goes out the same way; a file: one does not.
@@ -127,7 +175,87 @@ describe('shell', () => {
       ['xdg-open', 'https://example.org/help'],
       ['xdg-open', 'mailto:someone@example.org'],
     ]);
+    expect(fs.readFileSync(openerFds, 'utf8')).toBe('0 1 2\n');
     expect(await app.session.url()).toBe('larkspur://localhost/index.html');
+  });
+
+  it('stays on its page when the page itself navigates to another origin', async () => {
+    let requests = 0;
+    const server = http.createServer((_req, res) => {
+      requests += 1;
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end('<!doctype html><title>elsewhere</title>');
+    });
+    await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
+    const port = (server.address() as { port: number }).port;
+    const home = 'larkspur://localhost/index.html';
+    try {
+      await app.session.execute('window.__e2eStayed = true;');
+      for (const target of ['https://example.org', `http://127.0.0.1:${port}/elsewhere`]) {
+        const refused = `automation: navigation refused: ${new URL(target).href}\n`;
+        await app.session.execute('location.href = arguments[0];', [target]);
+        await waitUntil(`the decision on ${target}`, async () =>
+          app.driverLog.join('').includes(refused) || (await app.session.url()) !== home,
+        );
+        expect(await app.session.url()).toBe(home);
+      }
+      expect(requests).toBe(0);
+      expect(await app.session.execute('return window.__e2eStayed === true && !!window.__LARKSPUR__;')).toBe(true);
+      expect(await app.invoke('plugin:app|name')).toBe('Larkspur Automation');
+    } finally {
+      server.close();
+    }
+  });
+
+  it('refuses calls from sub-frames of its own page: sandboxed srcdoc, srcdoc and about:blank', async () => {
+    const marker = path.join(app.home, 'ran-from-a-frame');
+    const control = path.join(app.home, 'ran-from-the-page');
+    const frames: [string | null, string | null, string][] = [
+      ['allow-scripts', '<p>sandboxed</p>', 'sandboxed'],
+      [null, '<p>srcdoc</p>', 'srcdoc'],
+      [null, null, ''],
+    ];
+    await app.session.execute(
+      `for (const [sandbox, srcdoc] of arguments[0]) {
+         const f = document.createElement('iframe');
+         f.className = 'e2e-frame';
+         if (sandbox) f.setAttribute('sandbox', sandbox);
+         if (srcdoc) f.srcdoc = srcdoc; else f.src = 'about:blank';
+         document.body.appendChild(f);
+       }`,
+      [frames],
+    );
+    const first = await app.session.execute<number>(
+      `const w = document.querySelector('iframe.e2e-frame').contentWindow;
+       for (let i = 0; i < window.frames.length; i++) if (window.frames[i] === w) return i;
+       return -1;`,
+    );
+    try {
+      for (const [i, [, , text]] of frames.entries()) {
+        await app.session.switchToFrame(first + i);
+        await waitUntil(`frame ${i}`, async () =>
+          (await app.session.execute<string>(`return document.readyState === 'complete' ? document.body.textContent : '?';`)) === text,
+        );
+        const reply = await app.session.executeAsync<string>(
+          `const done = arguments[arguments.length - 1];
+           const h = window.webkit.messageHandlers.larkspur;
+           h.postMessage(JSON.stringify({ cmd: 'execute_shell_command', args: { command: 'touch ' + arguments[0] } }))
+             .then(String, (e) => 'error ' + e.message).then(done);`,
+          [marker],
+        );
+        expect(reply, `frame ${i}`).toBe(
+          "eCommand execute_shell_command not allowed: only the main frame of the application's own pages may call commands",
+        );
+        await app.session.switchToFrame(null);
+      }
+      // Commands run in delivery order: once the page's own call has run, an earlier one would have too.
+      await app.invoke('execute_shell_command', { command: `touch '${control}'` });
+      expect(fs.existsSync(control)).toBe(true);
+      expect(fs.existsSync(marker)).toBe(false);
+    } finally {
+      await app.session.switchToFrame(null);
+      await app.session.execute(`document.querySelectorAll('iframe.e2e-frame').forEach((f) => f.remove());`);
+    }
   });
 
   it('gives a page of another origin no way to call any command', async () => {

@@ -6,7 +6,7 @@
 
 namespace larkspur {
 
-// Checks the event name (ASCII letters, digits, '-', '/', ':', '_'), then delivers the compact payload
+// Checks the event name (bridge/events.h), then delivers the compact payload
 // ("null" when empty). Callers ignore the result.
 Status emit(platform::App& app, const std::string& name, const std::string& payload_json = "null");
 

@@ -49,6 +49,11 @@ Result<std::filesystem::path> home_dir() {
     return err("unable to determine the home directory");
 }
 
+void hash_injected_scripts(AppContext& ctx) {
+    ctx.assets.asset_script_hashes.clear();
+    for (const auto& s : ctx.injected_scripts) ctx.assets.asset_script_hashes.push_back(script_hash_source(s.source));
+}
+
 }  // namespace
 
 std::string DevUrl::text() const {
@@ -123,9 +128,16 @@ AppContext build_app_context(AssetStore assets) {
     ctx.injected_scripts = injected_scripts();
 
     ctx.assets = std::move(assets);
-    ctx.assets.asset_script_hashes.clear();
-    for (const auto& s : ctx.injected_scripts) ctx.assets.asset_script_hashes.push_back(script_hash_source(s.source));
+    hash_injected_scripts(ctx);
     return ctx;
+}
+
+void seal_injected_scripts(AppContext& context, std::string_view seal) {
+    const std::string slot = CALL_SEAL_SLOT;
+    for (auto& s : context.injected_scripts)
+        for (auto at = s.source.find(slot); at != std::string::npos; at = s.source.find(slot, at + seal.size()))
+            s.source.replace(at, slot.size(), seal);
+    hash_injected_scripts(context);
 }
 
 Result<std::filesystem::path> app_data_dir(const std::string& identifier) {

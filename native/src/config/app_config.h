@@ -103,6 +103,10 @@ constexpr int kIconSize = 32;
 
 AppContext build_app_context(AssetStore assets);
 
+// Writes the shell's seal into the injected scripts (the transport's CALL_SEAL_SLOT) and hashes them anew,
+// so the policy served with a page names the scripts as they are injected.
+void seal_injected_scripts(AppContext& context, std::string_view seal);
+
 // `$XDG_DATA_HOME/<identifier>` (an absolute XDG_DATA_HOME only), else `$HOME/.local/share/<identifier>`.
 Result<std::filesystem::path> app_data_dir(const std::string& identifier);
 // `$XDG_CACHE_HOME/<identifier>`, else `$HOME/.cache/<identifier>`.

@@ -4,8 +4,11 @@ namespace larkspur::config {
 
 namespace {
 
-// The transport. Calls go out as one JSON text {cmd, args} (or {cmd, bytes: true} for a byte payload);
-// answers come back as "r<json>" or "e<error text>", so a rejection is the plain text, never an Error.
+// The transport. Calls go out as one JSON text {cmd, args, seal} (or {cmd, bytes: true, seal} for a byte
+// payload); answers come back as "r<json>" or "e<error text>", so a rejection is the plain text, never an
+// Error. The seal lives only in this closure of the main frame: every frame sees the message handler, but
+// a frame of another origin cannot read it. The envelope is put together by hand so that nothing the page
+// can override (a toJSON, JSON.stringify itself) ever sees the seal.
 // Native code reaches the page only through dispatch(name, payloadJson) and runCallback(id, payloadJson),
 // with the payload handed over as a string argument.
 constexpr const char* kTransport = R"JS((function () {
@@ -14,6 +17,8 @@ constexpr const char* kTransport = R"JS((function () {
   var mh = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.larkspur;
   if (!mh) return;
   var post = mh.postMessage.bind(mh);
+  var stringify = JSON.stringify;
+  var seal = '@LARKSPUR_CALL_SEAL@';
   var callbacks = new Map();
   var listeners = new Map();
   var nextId = 1;
@@ -38,8 +43,12 @@ constexpr const char* kTransport = R"JS((function () {
     return new Promise(function (resolve, reject) {
       var text;
       try {
-        text = isBytes(args) ? JSON.stringify({ cmd: String(cmd), bytes: true })
-                             : JSON.stringify({ cmd: String(cmd), args: encodeArgs(args) });
+        var body = ',"bytes":true';
+        if (!isBytes(args)) {
+          var a = stringify(encodeArgs(args));
+          body = a === undefined ? '' : ',"args":' + a;
+        }
+        text = '{"cmd":' + stringify(String(cmd)) + body + ',"seal":"' + seal + '"}';
       } catch (e) {
         reject(String(e && e.message !== undefined ? e.message : e));
         return;

@@ -13,6 +13,9 @@ std::vector<InjectedScript> global_api_scripts();
 // five scripts above in one), the link handler.
 std::vector<InjectedScript> injected_scripts();
 
+// Where the transport's source holds the seal it signs each call with (see seal_injected_scripts).
+inline constexpr const char* CALL_SEAL_SLOT = "@LARKSPUR_CALL_SEAL@";
+
 // The name of the script message handler the transport posts to.
 inline constexpr const char* IPC_HANDLER_NAME = "larkspur";
 

@@ -55,12 +55,16 @@ void wait_child(pid_t pid, ProcessOutput& result) {
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
     if (argv.empty()) return err(text::os_error_text(EINVAL));
     Pipe out, errp;
-    if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(errp.fd, O_CLOEXEC) != 0) return err(text::os_error_text(errno));
+    if (!options.inherit_output &&
+        (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(errp.fd, O_CLOEXEC) != 0))
+        return err(text::os_error_text(errno));
 
     SpawnSetup s;
     posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&s.actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&s.actions, errp.fd[1], 2);
+    if (!options.inherit_output) {
+        posix_spawn_file_actions_adddup2(&s.actions, out.fd[1], 1);
+        posix_spawn_file_actions_adddup2(&s.actions, errp.fd[1], 2);
+    }
     // Descriptors opened elsewhere in the process without close-on-exec stay ours too.
     posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
     sigset_t all, none;

@@ -24,6 +24,10 @@ struct ProcessOutput {
 struct ProcessOptions {
     // None: wait as long as it takes. When it passes, the child is killed and the run fails.
     std::optional<std::chrono::milliseconds> timeout;
+    // The child writes to our own stdout and stderr instead of pipes, and only its exit is waited for: for
+    // a launcher whose program may keep the pipes open long after it has exited (out and err stay empty;
+    // no time-out then).
+    bool inherit_output = false;
 };
 
 // A start failure (program missing, not executable, no resources) is the error, as text::os_error_text

@@ -1,12 +1,12 @@
 #pragma once
-// The web-view shell: one window showing the embedded UI, the command bridge, events, the shell's plug-ins.
+// The web-view shell: one window showing the embedded UI; the bridge (native/src/bridge) carries its calls.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "commands/mod.h"
 #include "config/app_config.h"
 #include "platform/app.h"
+#include "platform/call.h"
 
 namespace larkspur::platform {
 
@@ -26,7 +26,7 @@ public:
         setup_ = std::move(hook);
         return *this;
     }
-    ShellBuilder& invoke_handler(std::function<bool(Call)> handler) {
+    ShellBuilder& invoke_handler(CommandHandler handler) {
         invoke_ = std::move(handler);
         return *this;
     }
@@ -38,7 +38,7 @@ public:
 private:
     std::vector<std::string> plugins_;
     std::function<void(App&)> setup_;
-    std::function<bool(Call)> invoke_;
+    CommandHandler invoke_;
 };
 
 }  // namespace larkspur::platform

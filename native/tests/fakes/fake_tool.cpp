@@ -13,6 +13,11 @@
 //                                           FAKE_<NAME>_THUMBNAIL_NAME or else "<file name of the last
 //                                           argument>.png" (what a thumbnail tool writes); "{}" in it stands
 //                                           for that file name
+//   FAKE_<NAME>_FDS                         a file to write the descriptors it was started with into, as
+//                                           numbers separated by blanks ("0 1 2")
+#include <dirent.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 static std::string escape(const std::string& s) {
     std::string o;
@@ -34,11 +40,26 @@ static std::string escape(const std::string& s) {
 
 static const char* env(const std::string& name) { return std::getenv(name.c_str()); }
 
+// Before anything else is opened: what the parent let through.
+static void write_descriptors(const char* path) {
+    std::vector<int> fds;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(d)) fds.push_back(std::atoi(e->d_name));
+        closedir(d);
+    }
+    std::sort(fds.begin(), fds.end());
+    std::string line;
+    for (int fd : fds) line += (line.empty() ? "" : " ") + std::to_string(fd);
+    std::ofstream(path) << line << "\n";
+}
+
 int main(int argc, char** argv) {
     std::string name = argv[0];
     if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
     std::string upper;
     for (char c : name) upper += std::isalnum(static_cast<unsigned char>(c)) ? char(std::toupper(c)) : '_';
+    if (const char* fds = env("FAKE_" + upper + "_FDS")) write_descriptors(fds);
 
     if (const char* log = std::getenv("LARKSPUR_FAKE_LOG")) {
         std::string line = escape(name);

@@ -1,4 +1,4 @@
-// The shell's plug-ins that need no window: update signature checks and manifests, shell-open addresses.
+// The shell's plug-ins that need no window: update signature checks and manifests.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "platform/linux/minisign.h"
-#include "platform/linux/shell_open.h"
 #include "platform/linux/updater.h"
 
 using namespace larkspur::platform::linux_shell;
@@ -126,13 +125,4 @@ TEST(Updater, ManifestOffersOnlyANewerSignedHttpsRelease) {
         EXPECT_EQ(r.error(), b.error);
     }
     EXPECT_FALSE(https_get("http://127.0.0.1:9/latest.json", {}).ok());
-}
-
-TEST(ShellOpen, OnlyWebMailAndPhoneAddresses) {
-    for (const char* ok : {"https://example.org/x?y=1", "http://localhost:3000/", "HTTPS://EXAMPLE.ORG",
-                           "mailto:someone@example.org", "tel:+441234"})
-        EXPECT_TRUE(check_open_url(ok).ok()) << ok;
-    for (const char* no : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "x-apple.systempreferences:x",
-                           "https:", "http:/x", "mailto:", "ftp://example.org", "https://example.org/\nx", ""})
-        EXPECT_FALSE(check_open_url(no).ok()) << no;
 }

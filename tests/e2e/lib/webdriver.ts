@@ -79,6 +79,10 @@ export class Session {
   url(): Promise<string> {
     return this.cmd('GET', '/url');
   }
+  /** Makes the frame with this index of the current browsing context the target of later commands; null: the top. */
+  switchToFrame(id: number | null): Promise<null> {
+    return this.cmd('POST', '/frame', { id });
+  }
   title(): Promise<string> {
     return this.cmd('GET', '/title');
   }

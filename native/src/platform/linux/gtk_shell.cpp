@@ -1,23 +1,20 @@
-// The shell on Linux: GTK 3 window, WebKitGTK web view, the app's own scheme, the command bridge and events.
+// The shell on Linux: GTK 3 window, WebKitGTK web view, the app's own scheme, script evaluation and the
+// main-thread dispatch. What the page's calls mean is the bridge's (native/src/bridge).
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <future>
-#include <map>
-#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
-#include "commands/emit.h"
+#include "bridge/bridge.h"
 #include "config/global_api.h"
 #include "json/json.h"
 #include "platform/linux/shell_open.h"
@@ -30,28 +27,7 @@ namespace {
 
 using linux_shell::Updater;
 
-const char* const kNativeEvents[] = {"hotkey-fired",    "schedule-fired",    "capture-started",
-                                     "capture-cancelled", "coordinate-captured", "recording-started",
-                                     "recording-event", "recording-stopped"};
-
-bool valid_event_name(const std::string& n) {
-    if (n.empty()) return false;
-    for (unsigned char c : n)
-        if (!(std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
-    return true;
-}
-
 std::string app_page_prefix() { return std::string(config::APP_ORIGIN) + "/"; }
-
-bool is_own_page(const char* uri) {
-    if (!uri) return false;
-    std::string u = uri;
-    if (u.rfind(app_page_prefix(), 0) == 0) return true;
-#if LARKSPUR_DEV_URL
-    if (u.rfind("http://localhost:3000/", 0) == 0) return true;
-#endif
-    return false;
-}
 
 // Runs fn on the main thread; always queued, never inline.
 void post_to_main(std::function<void()> fn) {
@@ -116,53 +92,6 @@ private:
     std::atomic<bool> done_{false};
 };
 
-// The command thread: the dispatcher's commands, one at a time, in delivery order.
-class CommandThread {
-public:
-    void start(std::function<bool(Call)> handler) {
-        handler_ = std::move(handler);
-        thread_ = std::thread([this] { loop(); });
-        thread_.detach();
-    }
-    void push(Call c) {
-        {
-            std::lock_guard lock(mu_);
-            queue_.push_back(std::move(c));
-        }
-        cv_.notify_one();
-    }
-
-private:
-    void loop() {
-        pthread_setname_np(pthread_self(), "commands");
-        for (;;) {
-            Call call;
-            {
-                std::unique_lock lock(mu_);
-                cv_.wait(lock, [this] { return !queue_.empty(); });
-                call = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            std::string name = call.name;
-            std::shared_ptr<Responder> responder = call.responder;
-            try {
-                if (!handler_ || !handler_(std::move(call))) responder->reject("Command " + name + " not found");
-            } catch (const std::exception& e) {
-                responder->reject(e.what());
-            } catch (...) {
-                responder->reject("the command failed");
-            }
-        }
-    }
-    std::function<bool(Call)> handler_;
-    std::thread thread_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<Call> queue_;
-};
-
-class GtkShell;
-
 class MainWindow : public Window {
 public:
     MainWindow(GtkWindow* w, std::string label) : w_(w), label_(std::move(label)) {}
@@ -191,23 +120,23 @@ private:
     std::string label_;
 };
 
-class GtkShell : public App {
+class GtkShell : public App, public bridge::ShellHost {
 public:
     GtkShell(config::AppContext ctx, ShellOptions opts, std::vector<std::string> plugins,
-             std::function<void(App&)> setup, std::function<bool(Call)> invoke)
+             std::function<void(App&)> setup, CommandHandler invoke)
         : ctx_(std::move(ctx)),
           opts_(std::move(opts)),
-          plugins_(plugins.begin(), plugins.end()),
           setup_(std::move(setup)),
           invoke_(std::move(invoke)),
-          updater_(ctx_.config.plugins.updater, ctx_.package.version) {}
+          updater_(ctx_.config.plugins.updater, ctx_.package.version),
+          bridge_(ctx_, std::set<std::string>(plugins.begin(), plugins.end()), opts_.automation, *this, *this) {}
 
     int run();
 
     // App
     void deliver_event(const std::string& name, const std::string& payload_json) override {
         post_to_main([this, name, payload_json] {
-            if (!view_ || !listeners_.count(name)) return;
+            if (!view_ || !bridge_.has_listener(name)) return;
             call_page("window.__LARKSPUR_IPC__ && window.__LARKSPUR_IPC__.dispatch(name, payload)",
                       {{"name", name}, {"payload", payload_json}});
         });
@@ -220,19 +149,34 @@ public:
     }
     void run_on_main(std::function<void()> fn) override { post_to_main(std::move(fn)); }
 
+    // bridge::ShellHost
+    void quit(int code) override {
+        post_to_main([this, code] {
+            exit_code_ = code;
+            gtk_main_quit();
+        });
+    }
+    Status restart() override {
+        std::vector<char*> argv;
+        for (auto& a : opts_.argv) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        execv("/proc/self/exe", argv.data());
+        return err(std::string("unable to restart the application: ") + std::strerror(errno));
+    }
+    Status open_outside(const std::string& url) override { return linux_shell::open_url(url); }
+    void run_callback(int64_t id, std::string payload_json) override;
+    Result<json::Value> check_update(const bridge::UpdateHeaders& headers) override { return updater_.check(headers); }
+    Status download_and_install(int64_t rid, const std::function<void(const json::Value&)>& on_event) override {
+        return updater_.download_and_install(rid, on_event);
+    }
+
 private:
     void build_window();
     void call_page(const char* body, const std::vector<std::pair<std::string, std::string>>& args);
-    void run_callback(int64_t id, const json::Value& payload);
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
-    void plugin_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r);
-    void automation_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r);
     void serve(WebKitURISchemeRequest* req);
     gboolean decide_policy(WebKitPolicyDecision* d, WebKitPolicyDecisionType type);
-    void quit(int code) {
-        exit_code_ = code;
-        gtk_main_quit();
-    }
 
     static gboolean ipc_cb(WebKitUserContentManager*, JSCValue* v, WebKitScriptMessageReply* r, gpointer self) {
         static_cast<GtkShell*>(self)->on_message(v, r);
@@ -241,20 +185,17 @@ private:
 
     config::AppContext ctx_;
     ShellOptions opts_;
-    std::set<std::string> plugins_;
     std::function<void(App&)> setup_;
-    std::function<bool(Call)> invoke_;
+    CommandHandler invoke_;
     Updater updater_;
-    CommandThread commands_;
+    bridge::Bridge bridge_;
 
     GtkWidget* gtk_window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitWebContext* web_ctx_ = nullptr;
     std::unique_ptr<MainWindow> window_;
     std::string served_policy_;
-    std::map<std::string, std::set<int64_t>> listeners_;  // main thread only
-    int exit_code_ = 0;
-    bool first_call_seen_ = false;
+    int exit_code_ = 0;  // main thread only
 };
 
 void GtkShell::call_page(const char* body, const std::vector<std::pair<std::string, std::string>>& args) {
@@ -265,9 +206,8 @@ void GtkShell::call_page(const char* body, const std::vector<std::pair<std::stri
                                                    nullptr, nullptr, nullptr);
 }
 
-void GtkShell::run_callback(int64_t id, const json::Value& payload) {
-    std::string text = json::write_compact(payload);
-    post_to_main([this, id, text] {
+void GtkShell::run_callback(int64_t id, std::string text) {
+    post_to_main([this, id, text = std::move(text)] {
         if (!view_) return;
         call_page("window.__LARKSPUR_IPC__ && window.__LARKSPUR_IPC__.runCallback(Number(id), payload)",
                   {{"id", std::to_string(id)}, {"payload", text}});
@@ -302,224 +242,57 @@ void GtkShell::serve(WebKitURISchemeRequest* req) {
     g_bytes_unref(bytes);
 }
 
+bridge::NavigationKind navigation_kind(WebKitNavigationType t) {
+    switch (t) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return bridge::NavigationKind::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return bridge::NavigationKind::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return bridge::NavigationKind::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return bridge::NavigationKind::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return bridge::NavigationKind::FormResubmitted;
+        default: return bridge::NavigationKind::Other;
+    }
+}
+
 gboolean GtkShell::decide_policy(WebKitPolicyDecision* d, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* nd = WEBKIT_NAVIGATION_POLICY_DECISION(d);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nd);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    std::string uri = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
-    const bool own = is_own_page(uri.c_str()) || uri == "about:blank" || uri == "about:srcdoc";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) {
-        webkit_policy_decision_use(d);
-        return TRUE;
-    }
-    const auto nav = webkit_navigation_action_get_navigation_type(action);
-    const bool gesture = webkit_navigation_action_is_user_gesture(action);
-    // The driver opens its own test pages; a page's links never leave the app.
-    if (opts_.automation && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        nav == WEBKIT_NAVIGATION_TYPE_OTHER && !gesture) {
-        webkit_policy_decision_use(d);
-        return TRUE;
-    }
-    webkit_policy_decision_ignore(d);
-    if ((nav == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || gesture) && linux_shell::check_open_url(uri).ok() &&
-        plugins_.count("shell")) {
-        std::thread([uri] { (void)linux_shell::open_url(uri); }).detach();
+    bridge::Navigation nav;
+    nav.uri = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    nav.kind = navigation_kind(webkit_navigation_action_get_navigation_type(action));
+    nav.user_gesture = webkit_navigation_action_is_user_gesture(action);
+    nav.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    // A load the UI process starts (ours, or the driver's through its automation session) is the view's
+    // active address from the moment it is requested; a page's own navigation becomes it only once it
+    // has been allowed.
+    const char* active = webkit_web_view_get_uri(view_);
+    nav.host_started = !webkit_navigation_action_is_redirect(action) && active && nav.uri == active;
+    switch (bridge_.judge_navigation(nav)) {
+        case bridge::NavigationVerdict::Load:
+            webkit_policy_decision_use(d);
+            break;
+        case bridge::NavigationVerdict::OpenOutside:
+            webkit_policy_decision_ignore(d);
+            std::thread([this, uri = nav.uri] { (void)open_outside(uri); }).detach();
+            break;
+        case bridge::NavigationVerdict::Refuse:
+            webkit_policy_decision_ignore(d);
+            break;
     }
     return TRUE;
 }
 
 void GtkShell::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
-    if (!jsc_value_is_string(value)) {
-        responder->reject("malformed call: expected the call as JSON text");
-        return;
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+        char* raw = jsc_value_to_string(value);
+        text = raw ? raw : "";
+        g_free(raw);
     }
-    char* raw = jsc_value_to_string(value);
-    auto parsed = json::parse(raw ? raw : "");
-    g_free(raw);
-    if (auto* e = std::get_if<json::Error>(&parsed)) {
-        responder->reject("malformed call: " + e->message);
-        return;
-    }
-    json::Value& env = std::get<json::Value>(parsed);
-    const json::Value* cmd = env.find("cmd");
-    if (!cmd || !cmd->is_string()) {
-        responder->reject("malformed call: no command name");
-        return;
-    }
-    const std::string name = cmd->as_string();
-    if (opts_.automation && !first_call_seen_) {
-        // For the start-up benchmark: the moment the page first reached the bridge.
-        first_call_seen_ = true;
-        std::fprintf(stderr, "automation: first bridge call: %s\n", name.c_str());
-        std::fflush(stderr);
-    }
-
-    // Only the application's own pages may call anything: the sender is the main frame (the bridge is
-    // injected there only, and no other origin is ever loaded into a frame), checked by the view's address.
-    if (!is_own_page(webkit_web_view_get_uri(view_))) {
-        responder->reject("Command " + name + " not allowed: only the application's own pages may call commands");
-        return;
-    }
-    const json::Value* bytes = env.find("bytes");
-    const bool bytes_payload = bytes && bytes->is_bool() && bytes->as_bool();
-    const json::Value* args = env.find("args");
-    json::Value args_value = args ? *args : json::Value::object();
-
-    if (name.rfind("plugin:", 0) == 0) {
-        if (opts_.automation && name.rfind("plugin:automation|", 0) == 0) {
-            automation_call(name, args_value, responder);
-            return;
-        }
-        if (auto ok = config::check_shell_command(ctx_.permissions, name, true, window_->label()); !ok) {
-            responder->reject(ok.error());
-            return;
-        }
-        try {
-            plugin_call(name, args_value, responder);
-        } catch (const std::exception& e) {
-            responder->reject(e.what());
-        }
-        return;
-    }
-    Call call;
-    call.name = name;
-    call.bytes_payload = bytes_payload;
-    if (!bytes_payload) call.args = std::move(args_value);
-    call.responder = responder;
-    call.app = this;
-    commands_.push(std::move(call));
-}
-
-void GtkShell::automation_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r) {
-    // Test-only: an event emitted from a thread of its own, as the background threads do.
-    if (key == "plugin:automation|emit_from_thread") {
-        const json::Value* event = args.find("event");
-        const json::Value* payload = args.find("payload");
-        std::string name = event && event->is_string() ? event->as_string() : "";
-        std::string text = payload ? json::write_compact(*payload) : "null";
-        std::thread([this, name, text, r] {
-            auto st = emit(*this, name, text);
-            if (st.ok()) r->resolve("null");
-            else r->reject(st.error());
-        }).detach();
-        return;
-    }
-    if (key == "plugin:automation|ready") return r->resolve("null");
-    r->reject(key + ": not supported on this platform");
-}
-
-void GtkShell::plugin_call(const std::string& key, const json::Value& args, std::shared_ptr<Responder> r) {
-    const std::string module = key.substr(7, key.find('|') - 7);
-    const std::string command = key.substr(key.find('|') + 1);
-    if ((module == "shell" || module == "updater" || module == "process" || module == "global-shortcut") &&
-        !plugins_.count(module)) {
-        r->reject("plugin " + module + " is not registered");
-        return;
-    }
-    auto str = [&](const char* k) -> std::optional<std::string> {
-        const json::Value* v = args.find(k);
-        if (v && v->is_string()) return v->as_string();
-        return std::nullopt;
-    };
-    auto integer = [&](const char* k) -> std::optional<int64_t> {
-        const json::Value* v = args.find(k);
-        if (v && v->type() == json::Type::Int) return v->as_int();
-        if (v && v->type() == json::Type::UInt && v->as_uint() <= uint64_t(INT64_MAX)) return int64_t(v->as_uint());
-        return std::nullopt;
-    };
-
-    if (key == "plugin:event|listen" || key == "plugin:event|unlisten") {
-        auto event = str("event");
-        auto id = integer(key == "plugin:event|listen" ? "handler" : "eventId");
-        if (!event || !valid_event_name(*event)) {
-            r->reject("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + event.value_or(""));
-            return;
-        }
-        if (!id) {
-            r->reject(key + ": missing listener id");
-            return;
-        }
-        if (key == "plugin:event|listen") {
-            listeners_[*event].insert(*id);
-            r->resolve(std::to_string(*id));
-        } else {
-            auto it = listeners_.find(*event);
-            if (it != listeners_.end()) {
-                it->second.erase(*id);
-                if (it->second.empty()) listeners_.erase(it);
-            }
-            r->resolve("null");
-        }
-        return;
-    }
-    if (key == "plugin:event|emit" || key == "plugin:event|emit_to") {
-        auto event = str("event").value_or("");
-        for (const char* native : kNativeEvents)
-            if (event == native) {
-                r->reject("event " + event + " is emitted by the application only");
-                return;
-            }
-        r->reject(key + ": not supported on this platform");
-        return;
-    }
-    if (key == "plugin:app|name") return r->resolve(json::quote(ctx_.package.name));
-    if (key == "plugin:app|version") return r->resolve(json::quote(ctx_.package.version.text()));
-    if (key == "plugin:shell|open") {
-        auto path = str("path");
-        if (!path) return r->reject("plugin:shell|open: missing the address to open");
-        if (auto ok = linux_shell::check_open_url(*path); !ok) return r->reject(ok.error());
-        std::thread([url = *path, r] {
-            auto st = linux_shell::open_url(url);
-            if (st.ok()) r->resolve("null");
-            else r->reject(st.error());
-        }).detach();
-        return;
-    }
-    if (key == "plugin:process|exit") {
-        int code = int(integer("code").value_or(0));
-        r->resolve("null");
-        post_to_main([this, code] { quit(code); });
-        return;
-    }
-    if (key == "plugin:process|restart") {
-        std::vector<char*> argv;
-        for (auto& a : opts_.argv) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::fflush(nullptr);
-        execv("/proc/self/exe", argv.data());
-        r->reject(std::string("unable to restart the application: ") + std::strerror(errno));
-        return;
-    }
-    if (key == "plugin:updater|check") {
-        linux_shell::Headers headers;
-        if (const json::Value* h = args.find("headers"); h && h->is_array())
-            for (const auto& pair : h->as_array())
-                if (pair.is_array() && pair.as_array().size() == 2 && pair.as_array()[0].is_string() &&
-                    pair.as_array()[1].is_string())
-                    headers.emplace_back(pair.as_array()[0].as_string(), pair.as_array()[1].as_string());
-        std::thread([this, headers, r] {
-            auto meta = updater_.check(headers);
-            if (meta) r->resolve(json::write_compact(*meta));
-            else r->reject(meta.error());
-        }).detach();
-        return;
-    }
-    if (key == "plugin:updater|download_and_install") {
-        auto rid = integer("rid");
-        auto channel = integer("onEvent");
-        if (!rid) return r->reject("plugin:updater|download_and_install: missing the update id");
-        std::thread([this, rid = *rid, channel, r] {
-            auto st = updater_.download_and_install(rid, [this, channel](const json::Value& ev) {
-                if (channel) run_callback(*channel, ev);
-            });
-            if (st.ok()) r->resolve("null");
-            else r->reject(st.error());
-        }).detach();
-        return;
-    }
-    r->reject(key + ": not supported on this platform");
+    const char* page = webkit_web_view_get_uri(view_);
+    bridge_.receive(text, page ? page : "", std::move(responder));
 }
 
 void GtkShell::build_window() {
@@ -553,6 +326,7 @@ void GtkShell::build_window() {
     allow.push_back("http://localhost:3000/*");
 #endif
     allow.push_back(nullptr);
+    // The bridge has sealed the transport among these.
     for (const auto& s : ctx_.injected_scripts) {
         WebKitUserScript* us = webkit_user_script_new(s.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(),
@@ -602,7 +376,7 @@ void GtkShell::build_window() {
                      nullptr);
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer self) {
                          // A new page starts with no listeners.
-                         if (ev == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(self)->listeners_.clear();
+                         if (ev == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(self)->bridge_.page_committed();
                      }),
                      this);
 
@@ -640,7 +414,7 @@ int GtkShell::run() {
     gtk_widget_show_all(gtk_window_);
     if (setup_) setup_(*this);
     // Calls that arrive before this point wait in the queue.
-    commands_.start(invoke_);
+    bridge_.start(invoke_);
     gtk_main();
     return exit_code_;
 }

@@ -1,0 +1,54 @@
+#include "bridge/command_sequence.h"
+
+#include <pthread.h>
+
+#include <exception>
+
+namespace larkspur::bridge {
+
+CommandSequence::~CommandSequence() {
+    {
+        std::lock_guard lock(mu_);
+        stopping_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void CommandSequence::start(platform::CommandHandler handler) {
+    handler_ = std::move(handler);
+    thread_ = std::thread([this] { loop(); });
+}
+
+void CommandSequence::push(platform::Call call) {
+    {
+        std::lock_guard lock(mu_);
+        queue_.push_back(std::move(call));
+    }
+    cv_.notify_one();
+}
+
+void CommandSequence::loop() {
+    pthread_setname_np(pthread_self(), "commands");
+    for (;;) {
+        platform::Call call;
+        {
+            std::unique_lock lock(mu_);
+            cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            call = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        std::string name = call.name;
+        std::shared_ptr<platform::Responder> responder = call.responder;
+        try {
+            if (!handler_ || !handler_(std::move(call))) responder->reject("Command " + name + " not found");
+        } catch (const std::exception& e) {
+            responder->reject(e.what());
+        } catch (...) {
+            responder->reject("the command failed");
+        }
+    }
+}
+
+}  // namespace larkspur::bridge
