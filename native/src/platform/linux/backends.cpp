@@ -1,9 +1,15 @@
 #include "platform/linux/backends.h"
 
+#include "config/app_config.h"
 #include "platform/backend.h"
+#include "platform/linux/secret_service.h"
+#include "platform/linux/x11_screen_capture.h"
 
 namespace larkspur::platform::linux_desktop {
 
-void install_backends() {}
+void install_backends() {
+    install_backend<SecretStore>(make_secret_store(config::APP_IDENTIFIER));
+    install_backend<ScreenCapture>(linux_x11::make_screen_capture());
+}
 
 }  // namespace larkspur::platform::linux_desktop
