@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "json/json.h"
 #include "platform/process.h"
+#include "support/crypto.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -156,7 +157,7 @@ void write_in(int dir, const std::string& name, const std::string& bytes) {
     if (::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) ::unlinkat(dir, tmp.c_str(), 0);
 }
 
-std::string data_url(const std::string& png) { return "data:image/png;base64," + base64_encode(png); }
+std::string data_url(const std::string& png) { return "data:image/png;base64," + crypto::base64_encode(png); }
 
 }  // namespace
 
@@ -220,26 +221,6 @@ Result<JsonText> list_installed_apps(platform::App&) {
     return JsonText{installed_apps_json(installed_apps_in(default_app_roots()))};
 }
 
-std::string base64_encode(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    auto at = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        uint32_t v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-        for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
-    }
-    size_t rest = bytes.size() - i;
-    if (rest) {
-        uint32_t v = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
 
 std::optional<fs::path> icon_cache_dir() {
     auto base = config::app_cache_dir(config::APP_IDENTIFIER);

@@ -26,7 +26,6 @@ std::vector<std::filesystem::path> default_app_roots();
 std::vector<InstalledApp> installed_apps_in(const std::vector<std::filesystem::path>& roots);
 std::string installed_apps_json(const std::vector<InstalledApp>& apps);
 std::string categorize_app(std::string_view name, std::string_view path);
-std::string base64_encode(std::string_view bytes);
 // The per-user icon cache folder (not created here); none when there is no home to put it in.
 std::optional<std::filesystem::path> icon_cache_dir();
 std::optional<std::string> extract_app_icon(const std::string& path);

@@ -1,16 +1,11 @@
 #include "config/csp.h"
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+#include "support/crypto.h"
 
 namespace larkspur::config {
 
 std::string script_hash_source(std::string_view script) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(script.data()), script.size(), digest);
-    unsigned char b64[64];
-    int n = EVP_EncodeBlock(b64, digest, sizeof digest);
-    return "'sha256-" + std::string(reinterpret_cast<char*>(b64), size_t(n)) + "'";
+    return "'sha256-" + crypto::base64_encode(crypto::sha256(script)) + "'";
 }
 
 std::string policy_with_script_hashes(const std::string& policy, const std::vector<std::string>& hashes) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "commands/apps.h"
+#include "support/crypto.h"
 #include "fakes/tool_fakes.h"
 
 using namespace larkspur;
@@ -101,14 +102,6 @@ TEST(Apps, DefaultRootsFollowHome) {
     EXPECT_EQ(default_app_roots().back(), fs::path("/Applications"));
 }
 
-TEST(Apps, Base64StandardAndPadded) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {std::string("\xfb\xff\xbf", 3), "+/+/"}, {std::string("\0\0", 2), "AAA="},
-    };
-    for (auto& [in, out] : cases) EXPECT_EQ(base64_encode(in), out);
-}
-
 class Icons : public ::testing::Test {
 protected:
     Icons() : fakes({"qlmanage"}) {
@@ -118,7 +111,7 @@ protected:
         touch_dir(bundle);
     }
     fs::path cache() const { return t.root / "cache" / "com.larkspur.automation" / "icons"; }
-    std::string url(const std::string& bytes) const { return "data:image/png;base64," + base64_encode(bytes); }
+    std::string url(const std::string& bytes) const { return "data:image/png;base64," + larkspur::crypto::base64_encode(bytes); }
 
     TempTree t;
     ToolFakes fakes;

@@ -1,8 +1,11 @@
 #include "platform/linux/backends.h"
 
+#include "config/app_config.h"
 #include "platform/backend.h"
 #include "platform/linux/x11.h"
 #include "platform/sleeper.h"
+#include "platform/linux/secret_service.h"
+#include "platform/linux/x11_screen_capture.h"
 
 namespace larkspur::platform::linux_desktop {
 
@@ -12,6 +15,8 @@ void install_backends() {
     install_backend<Sleeper>(make_thread_sleeper());
     install_backend<GlobalShortcuts>(linux_x11::make_global_shortcuts());
     install_backend<Permissions>(linux_x11::make_permissions());
+    install_backend<SecretStore>(make_secret_store(config::APP_IDENTIFIER));
+    install_backend<ScreenCapture>(linux_x11::make_screen_capture());
 }
 
 }  // namespace larkspur::platform::linux_desktop

@@ -1,63 +1,26 @@
 #pragma once
-// The self-update facility: manifest check, download, signature verification. This platform has no
-// application bundle to replace, so installing is refused after the download has been verified.
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <optional>
+// The updater as this platform runs it. There is no application bundle to replace here, so installing
+// is refused once the download has been verified.
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "config/app_config.h"
-#include "json/value.h"
-#include "support/result.h"
+#include "update/updater.h"
 
 namespace larkspur::platform::linux_shell {
 
-struct PendingUpdate {
-    config::SemVer version;
-    std::string url;
-    std::string signature;  // Base64 of the .minisig file
-};
-
-struct ManifestVerdict {
-    std::optional<PendingUpdate> update;  // none when the manifest offers nothing newer
-    json::Value meta;                     // {currentVersion, version, date, body, rawJson}, without rid
-};
+using Headers = update::Headers;
 
 // "linux-x86_64", "linux-aarch64", ...
 std::string update_target();
 
-// Reads a manifest {version, notes?, pub_date?, platforms: {<target>: {url, signature}}}.
-Result<ManifestVerdict> evaluate_manifest(std::string_view manifest_text, const config::SemVer& current,
-                                          std::string_view target);
+// The install step of this platform: refuses, naming the verified version.
+Status refuse_install(const update::PendingUpdate& update, std::string bytes);
 
-// The downloaded bytes against the signature and the configured key (both Base64 of the minisign files).
-Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64);
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
-// progress(kind, n): kind 0 = started (n = content length or -1), 1 = chunk of n bytes.
-Result<std::string> https_get(const std::string& url, const Headers& headers,
-                              const std::function<void(int, int64_t)>& progress = {});
-
-class Updater {
+class Updater : public update::Updater {
 public:
-    Updater(config::UpdaterSettings settings, config::SemVer current)
-        : settings_(std::move(settings)), current_(std::move(current)) {}
-
-    // null when there is nothing newer; otherwise the update's metadata with its rid.
-    Result<json::Value> check(const Headers& headers);
-    // Sends {event: "Started"|"Progress"|"Finished", data} to on_event. Always ends in an error here.
-    Status download_and_install(int64_t rid, const std::function<void(const json::Value&)>& on_event);
-
-private:
-    config::UpdaterSettings settings_;
-    config::SemVer current_;
-    std::mutex mu_;
-    std::map<int64_t, PendingUpdate> pending_;
-    int64_t next_rid_ = 1;
+    Updater(config::UpdaterSettings settings, config::SemVer current,
+            net::HttpOptions http = update::updater_http_options())
+        : update::Updater(std::move(settings), std::move(current), {update_target(), refuse_install},
+                          std::move(http)) {}
 };
 
 }  // namespace larkspur::platform::linux_shell

@@ -1,13 +1,14 @@
-#include "platform/linux/minisign.h"
+#include "update/minisign.h"
 
 #include <openssl/evp.h>
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-namespace larkspur::platform::linux_shell {
+#include "support/crypto.h"
+
+namespace larkspur::update {
 
 namespace {
 
@@ -35,28 +36,12 @@ bool ed25519_verify(const unsigned char* pk, std::string_view msg, const unsigne
 
 }  // namespace
 
-Result<std::string> base64_decode(std::string_view t) {
-    if (t.empty() || t.size() % 4 != 0) return err("invalid Base64 text");
-    for (char c : t)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '='))
-            return err("invalid Base64 text");
-    std::string out(t.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(t.data()), int(t.size()));
-    if (n < 0) return err("invalid Base64 text");
-    size_t pad = 0;
-    if (t.back() == '=') ++pad;
-    if (t.size() >= 2 && t[t.size() - 2] == '=') ++pad;
-    out.resize(size_t(n) - pad);
-    return out;
-}
-
 Status minisign_verify(std::string_view pubkey_file, std::string_view signature_file, std::string_view data) {
     // The key: the first line that is not a comment.
     std::string key;
     for (auto line : lines_of(pubkey_file)) {
         if (line.empty() || line.rfind("untrusted comment:", 0) == 0) continue;
-        auto k = base64_decode(line);
+        auto k = crypto::base64_decode(line);
         if (!k || k->size() != 42 || k->compare(0, 2, "Ed") != 0) return err("invalid minisign public key");
         key = std::move(*k);
         break;
@@ -65,12 +50,12 @@ Status minisign_verify(std::string_view pubkey_file, std::string_view signature_
 
     auto lines = lines_of(signature_file);
     if (lines.size() < 4 || lines[0].rfind("untrusted comment:", 0) != 0) return err("invalid minisign signature");
-    auto sig = base64_decode(lines[1]);
+    auto sig = crypto::base64_decode(lines[1]);
     if (!sig || sig->size() != 74) return err("invalid minisign signature");
     const std::string_view prefix = "trusted comment: ";
     if (lines[2].rfind(prefix, 0) != 0) return err("invalid minisign signature");
     std::string_view comment = lines[2].substr(prefix.size());
-    auto global = base64_decode(lines[3]);
+    auto global = crypto::base64_decode(lines[3]);
     if (!global || global->size() != 64) return err("invalid minisign signature");
 
     const std::string alg = sig->substr(0, 2);
@@ -98,4 +83,4 @@ Status minisign_verify(std::string_view pubkey_file, std::string_view signature_
     return ok_status();
 }
 
-}  // namespace larkspur::platform::linux_shell
+}  // namespace larkspur::update

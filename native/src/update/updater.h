@@ -1,0 +1,78 @@
+#pragma once
+// The self-update facility: manifest check, download, signature verification, then the platform's
+// install step.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/app_config.h"
+#include "json/value.h"
+#include "net/http_client.h"
+#include "support/result.h"
+
+namespace larkspur::update {
+
+using Headers = net::HttpHeaders;
+
+struct PendingUpdate {
+    config::SemVer version;
+    std::string url;
+    std::string signature;  // Base64 of the .minisig file
+};
+
+struct ManifestVerdict {
+    std::optional<PendingUpdate> update;  // none when the manifest offers nothing newer
+    json::Value meta;                     // {currentVersion, version, date, body, rawJson}, without rid
+};
+
+// What the platform does with a downloaded, verified update (replace the application and relaunch).
+using InstallStep = std::function<Status(const PendingUpdate& update, std::string bytes)>;
+
+struct UpdatePlatform {
+    std::string target;  // the manifest's platform key, "linux-x86_64"
+    InstallStep install;
+};
+
+// Reads a manifest {version, notes?, pub_date?, platforms: {<target>: {url, signature}}}. The download
+// address must be https (or loopback http where the options allow it, for stand-in servers).
+Result<ManifestVerdict> evaluate_manifest(std::string_view manifest_text, const config::SemVer& current,
+                                          std::string_view target, const net::HttpOptions& http = {});
+
+// The downloaded bytes against the signature and the configured key (both Base64 of the minisign files).
+Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64);
+
+// How the updater fetches: redirects followed (https only), 30 s to connect, downloads as long as they take.
+net::HttpOptions updater_http_options();
+
+class Updater {
+public:
+    Updater(config::UpdaterSettings settings, config::SemVer current, UpdatePlatform platform,
+            net::HttpOptions http = updater_http_options())
+        : settings_(std::move(settings)),
+          current_(std::move(current)),
+          platform_(std::move(platform)),
+          http_(std::move(http)) {}
+
+    // null when there is nothing newer; otherwise the update's metadata with its rid.
+    Result<json::Value> check(const Headers& headers);
+    // Sends {event: "Started"|"Progress"|"Finished", data} to on_event while downloading, then verifies
+    // the bytes and hands them to the platform's install step.
+    Status download_and_install(int64_t rid, const std::function<void(const json::Value&)>& on_event);
+
+private:
+    Result<std::string> fetch(const std::string& url, const Headers& headers, const net::HttpProgress* progress);
+
+    config::UpdaterSettings settings_;
+    config::SemVer current_;
+    UpdatePlatform platform_;
+    net::HttpOptions http_;
+    std::mutex mu_;
+    std::map<int64_t, PendingUpdate> pending_;
+    int64_t next_rid_ = 1;
+};
+
+}  // namespace larkspur::update

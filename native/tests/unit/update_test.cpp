@@ -1,0 +1,181 @@
+// Updates: minisign signatures made by the minisign program, manifests, and the whole check, download
+// and verification against a stand-in update server.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fakes/stand_in_server.h"
+#include "json/json.h"
+#include "platform/linux/updater.h"
+#include "support/crypto.h"
+#include "update/minisign.h"
+#include "update/updater.h"
+
+using namespace larkspur;
+using namespace larkspur::update;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+// Key pairs and signatures made by the minisign program, in a folder of their own.
+class Minisign : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("minisign-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        for (const char* k : {"a", "b"}) run("minisign -G -W -p " + k_pub(k) + " -s " + k_key(k));
+        write_file(dir / "update.tar.gz", std::string("the release bytes\0and more", 26));
+        run("minisign -S -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -t 'larkspur 0.2.0'");
+        run("minisign -S -l -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -x " +
+            (dir / "legacy.minisig").string());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    static void run(const std::string& cmd) { ASSERT_EQ(system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd; }
+    std::string k_pub(const char* k) { return (dir / (std::string(k) + ".pub")).string(); }
+    std::string k_key(const char* k) { return (dir / (std::string(k) + ".key")).string(); }
+    std::string b64(const fs::path& p) { return crypto::base64_encode(read_file(p)); }
+    fs::path dir;
+};
+
+std::string manifest(const std::string& version, const std::string& url, const std::string& sig = "c2ln") {
+    return R"({"version":")" + version + R"(","notes":"Fixes","pub_date":"2026-12-01T00:00:00Z",)"
+           R"("platforms":{")" + platform::linux_shell::update_target() + R"(":{"url":")" + url +
+           R"(","signature":")" + sig + R"("}}})";
+}
+
+}  // namespace
+
+TEST_F(Minisign, VerifiesWhatTheProgramSignedAndNothingElse) {
+    const std::string pub_a = read_file(k_pub("a")), pub_b = read_file(k_pub("b"));
+    const std::string data = read_file(dir / "update.tar.gz");
+    const std::string sig = read_file(dir / "update.tar.gz.minisig");
+    const std::string legacy = read_file(dir / "legacy.minisig");
+
+    EXPECT_TRUE(minisign_verify(pub_a, sig, data).ok());
+    EXPECT_TRUE(minisign_verify(pub_a, legacy, data).ok());
+
+    std::string tampered = data;
+    tampered[3] ^= 1;
+    struct Case {
+        std::string pub, sig, data, error;
+    } cases[] = {
+        {pub_a, sig, tampered, "signature verification failed"},
+        {pub_a, legacy, tampered, "signature verification failed"},
+        {pub_b, sig, data, "the signature was made with a different key"},
+        {pub_a, [&] {
+             std::string s = sig;
+             s.replace(s.find("larkspur 0.2.0"), 14, "larkspur 9.9.9");
+             return s;
+         }(),
+         data, "trusted comment verification failed"},
+        {pub_a, "", data, "invalid minisign signature"},
+        {"untrusted comment: x\nnot base64!\n", sig, data, "invalid minisign public key"},
+    };
+    for (const auto& c : cases) {
+        auto st = minisign_verify(c.pub, c.sig, c.data);
+        ASSERT_FALSE(st.ok()) << c.error;
+        EXPECT_EQ(st.error(), c.error);
+    }
+
+    // As the updater sees them: Base64 of the files, the configured key.
+    EXPECT_TRUE(verify_update(data, b64(dir / "update.tar.gz.minisig"), b64(k_pub("a"))).ok());
+    auto bad = verify_update(tampered, b64(dir / "update.tar.gz.minisig"), b64(k_pub("a")));
+    EXPECT_EQ(bad.error(), "the update signature does not verify: signature verification failed");
+}
+
+TEST(Updater, ManifestOffersOnlyANewerSignedHttpsRelease) {
+    const auto current = *config::SemVer::parse("0.1.0");
+    const std::string target = platform::linux_shell::update_target();
+    auto newer = evaluate_manifest(manifest("0.2.0", "https://example.org/u.tar.gz"), current, target);
+    ASSERT_TRUE(newer.ok()) << newer.error();
+    ASSERT_TRUE(newer->update);
+    EXPECT_EQ(newer->update->url, "https://example.org/u.tar.gz");
+    EXPECT_EQ(newer->meta.find("version")->as_string(), "0.2.0");
+    EXPECT_EQ(newer->meta.find("currentVersion")->as_string(), "0.1.0");
+    EXPECT_EQ(newer->meta.find("body")->as_string(), "Fixes");
+
+    for (const char* v : {"0.1.0", "0.0.9", "0.1.0-rc.1"}) {
+        auto same = evaluate_manifest(manifest(v, "https://example.org/u"), current, target);
+        ASSERT_TRUE(same.ok()) << v;
+        EXPECT_FALSE(same->update) << v;
+    }
+    struct Bad {
+        std::string text, error;
+    } bad[] = {
+        {manifest("0.2.0", "http://example.org/u"), "the update manifest's download address is not an https URL"},
+        {manifest("0.2.0", "http://127.0.0.1:1/u"), "the update manifest's download address is not an https URL"},
+        {R"({"version":"0.2.0","platforms":{}})", "the update manifest has no entry for " + target},
+        {R"({"version":"two"})", "the update manifest has an invalid version: two"},
+        {R"([1])", "the update manifest is not a JSON object"},
+    };
+    for (const auto& b : bad) {
+        auto r = evaluate_manifest(b.text, current, target);
+        ASSERT_FALSE(r.ok()) << b.text;
+        EXPECT_EQ(r.error(), b.error);
+    }
+}
+
+TEST_F(Minisign, CheckDownloadVerifyThenThisPlatformRefusesToInstall) {
+    const std::string bundle = read_file(dir / "update.tar.gz");
+    const std::string sig = b64(dir / "update.tar.gz.minisig");
+    fakes::StandInServer s;
+    s.script({200, manifest("0.2.0", s.url("/u.tar.gz"), sig)});
+    s.script({200, bundle, {{"Content-Type", "application/gzip"}}});
+    s.script({200, manifest("0.2.0", s.url("/u.tar.gz"), sig)});
+    s.script({200, bundle.substr(0, 20) + "!!!!!!", {{"Content-Type", "application/gzip"}}});
+    s.script({404, "{}"});
+
+    net::HttpOptions http = update::updater_http_options();
+    http.allow_loopback_http = true;
+    platform::linux_shell::Updater u({{s.url("/latest.json")}, b64(k_pub("a"))}, *config::SemVer::parse("0.1.0"), http);
+
+    auto meta = u.check({{"X-Requested-By", "banner"}});
+    ASSERT_TRUE(meta.ok()) << meta.error();
+    EXPECT_EQ(meta->find("rid")->as_int(), 1);
+    EXPECT_EQ(meta->find("version")->as_string(), "0.2.0");
+    EXPECT_EQ(s.requests().at(0).target, "/latest.json");
+    EXPECT_EQ(s.requests().at(0).header("X-Requested-By"), "banner");
+
+    std::vector<std::string> events;
+    int64_t received = 0;
+    auto st = u.download_and_install(1, [&](const json::Value& ev) {
+        const std::string name = ev.find("event")->as_string();
+        if (name == "Progress") received += ev.find("data")->find("chunkLength")->as_int();
+        else events.push_back(json::write_compact(ev));
+    });
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error(),
+              "Installing updates is not supported on this platform: there is no application bundle to replace "
+              "(the downloaded update 0.2.0 was verified and discarded)");
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          R"({"event":"Started","data":{"contentLength":)" + std::to_string(bundle.size()) + "}}",
+                          R"({"event":"Finished"})"}));
+    EXPECT_EQ(received, int64_t(bundle.size()));
+
+    // A bundle changed on the way fails its signature; a missing manifest is named by its status.
+    auto again = u.check({});
+    ASSERT_TRUE(again.ok()) << again.error();
+    auto tampered = u.download_and_install(again->find("rid")->as_int(), {});
+    EXPECT_EQ(tampered.error(), "the update signature does not verify: signature verification failed");
+    auto gone = u.check({});
+    EXPECT_EQ(gone.error(), "request to " + s.url("/latest.json") + " failed with HTTP status 404");
+    EXPECT_EQ(u.download_and_install(99, {}).error(), "no pending update with this id; check for updates first");
+
+    // Without the loopback allowance the same updater fetches nothing from here.
+    platform::linux_shell::Updater strict({{s.url("/latest.json")}, b64(k_pub("a"))}, *config::SemVer::parse("0.1.0"));
+    EXPECT_EQ(strict.check({}).error(), "only https addresses are fetched: " + s.url("/latest.json"));
+    EXPECT_EQ(s.requests().size(), 5u);
+}
