@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <sys/utsname.h>
 
+#include "config/update_source.h"
 #include "json/json.h"
 #include "platform/linux/minisign.h"
 
@@ -47,7 +48,7 @@ std::string update_target() {
 }
 
 Result<ManifestVerdict> evaluate_manifest(std::string_view text, const config::SemVer& current,
-                                          std::string_view target) {
+                                          std::string_view target, bool loopback_http) {
     auto parsed = json::parse(text);
     if (auto* e = std::get_if<json::Error>(&parsed)) return err("the update manifest is not valid JSON: " + e->message);
     const json::Value& m = std::get<json::Value>(parsed);
@@ -75,7 +76,7 @@ Result<ManifestVerdict> evaluate_manifest(std::string_view text, const config::S
         return err("the update manifest has no entry for " + std::string(target));
     const json::Value* url = string_member(*entry, "url");
     const json::Value* sig = string_member(*entry, "signature");
-    if (!url || url->as_string().rfind("https://", 0) != 0)
+    if (!url || !config::update_url_allowed(url->as_string(), loopback_http))
         return err("the update manifest's download address is not an https URL");
     if (!sig || sig->as_string().empty()) return err("the update manifest has no signature for " + std::string(target));
     out.update = PendingUpdate{*v, url->as_string(), sig->as_string()};
@@ -92,8 +93,8 @@ Status verify_update(std::string_view bytes, std::string_view signature_b64, std
 }
 
 Result<std::string> https_get(const std::string& url, const Headers& headers,
-                              const std::function<void(int, int64_t)>& progress) {
-    if (url.rfind("https://", 0) != 0) return err("only https addresses are fetched: " + url);
+                              const std::function<void(int, int64_t)>& progress, bool loopback_http) {
+    if (!config::update_url_allowed(url, loopback_http)) return err("only https addresses are fetched: " + url);
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* curl = curl_easy_init();
@@ -104,7 +105,7 @@ Result<std::string> https_get(const std::string& url, const Headers& headers,
     curl_slist* list = nullptr;
     for (const auto& [k, v] : headers) list = curl_slist_append(list, (k + ": " + v).c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopback_http ? "http,https" : "https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
@@ -126,9 +127,9 @@ Result<std::string> https_get(const std::string& url, const Headers& headers,
 
 Result<json::Value> Updater::check(const Headers& headers) {
     if (settings_.endpoints.empty()) return err("no update endpoint is configured");
-    auto body = https_get(settings_.endpoints.front(), headers);
+    auto body = https_get(settings_.endpoints.front(), headers, {}, settings_.loopback_http);
     if (!body) return err(body.error());
-    auto verdict = evaluate_manifest(*body, current_, update_target());
+    auto verdict = evaluate_manifest(*body, current_, update_target(), settings_.loopback_http);
     if (!verdict) return err(verdict.error());
     if (!verdict->update) return json::Value(nullptr);
     std::lock_guard lock(mu_);
@@ -160,7 +161,7 @@ Status Updater::download_and_install(int64_t rid, const std::function<void(const
         }
         if (on_event) on_event(ev);
     };
-    auto bytes = https_get(u.url, {}, progress);
+    auto bytes = https_get(u.url, {}, progress, settings_.loopback_http);
     if (!bytes) return err(bytes.error());
     if (on_event) on_event(json::Value::object().set("event", "Finished"));
     if (auto ok = verify_update(*bytes, u.signature, settings_.pubkey); !ok) return ok;

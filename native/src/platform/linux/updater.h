@@ -32,15 +32,16 @@ std::string update_target();
 
 // Reads a manifest {version, notes?, pub_date?, platforms: {<target>: {url, signature}}}.
 Result<ManifestVerdict> evaluate_manifest(std::string_view manifest_text, const config::SemVer& current,
-                                          std::string_view target);
+                                          std::string_view target, bool loopback_http = false);
 
 // The downloaded bytes against the signature and the configured key (both Base64 of the minisign files).
 Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64);
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 // progress(kind, n): kind 0 = started (n = content length or -1), 1 = chunk of n bytes.
+// Only https, or plain http to the loopback host when `loopback_http` is set.
 Result<std::string> https_get(const std::string& url, const Headers& headers,
-                              const std::function<void(int, int64_t)>& progress = {});
+                              const std::function<void(int, int64_t)>& progress = {}, bool loopback_http = false);
 
 class Updater {
 public:
