@@ -58,6 +58,7 @@ export default function UpdateBanner({ status, updateInfo, progress, error, onIn
         {status === 'available' ? (
           <button
             type="button"
+            data-testid="update-install"
             onClick={onInstall}
             className="mt-2 rounded-md bg-[#0a84ff] px-3 py-1 text-[12px] font-medium text-white transition-colors hover:bg-[#2b95ff]"
           >
@@ -67,6 +68,7 @@ export default function UpdateBanner({ status, updateInfo, progress, error, onIn
       </div>
       <button
         type="button"
+        data-testid="update-dismiss"
         aria-label={t('update.dismiss')}
         title={t('update.dismiss')}
         onClick={onDismiss}
