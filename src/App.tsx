@@ -7,6 +7,8 @@ import LogPane from './components/LogPane';
 import NewWorkflowModal from './components/NewWorkflowModal';
 import SettingsModal from './components/SettingsModal';
 import Sidebar from './components/Sidebar';
+import UpdateBanner from './components/UpdateBanner';
+import { useAppUpdater } from './hooks/useAppUpdater';
 import { useCapture } from './hooks/useCapture';
 import { useLogs } from './hooks/useLogs';
 import { useNativeEvents, type NativeEventHandlers, type WorkflowFiredPayload } from './hooks/useNativeEvents';
@@ -27,9 +29,11 @@ export default function App() {
   const [showNewModal, setShowNewModal] = useState(false);
   const [showSettings, setShowSettings] = useState(false);
   const [showHelp, setShowHelp] = useState(false);
+  const [updateDismissed, setUpdateDismissed] = useState(false);
 
   const env = useSystemEnv({ addLog, setShowSettings });
   const capture = useCapture({ addLog });
+  const updater = useAppUpdater();
 
   const wf = useWorkflows({ addLog, setShowNewModal });
   const { workflows, active, activeId, setActiveId, updateActive } = wf;
@@ -107,7 +111,10 @@ export default function App() {
   const hasBlocks = !!active && active.blocks.length > 0;
 
   return (
-    <div className="flex h-screen w-screen overflow-hidden bg-[#121214] text-[#f2f2f4]">
+    <div
+      className="flex h-screen w-screen overflow-hidden bg-[#121214] text-[#f2f2f4]"
+      data-update-status={updater.status}
+    >
       <Sidebar
         collapsed={sidebarCollapsed}
         onToggle={() => setSidebarCollapsed((c) => !c)}
@@ -185,7 +192,17 @@ export default function App() {
         onRefresh={() => void env.checkRealPermissions()}
       />
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
-      {/* The favourite chooser and the update toast mount here when they land. */}
+      {/* The favourite chooser mounts here when it lands. */}
+      {!updateDismissed && (
+        <UpdateBanner
+          status={updater.status}
+          updateInfo={updater.updateInfo}
+          progress={updater.progress}
+          error={updater.error}
+          onInstall={() => void updater.installUpdate()}
+          onDismiss={() => setUpdateDismissed(true)}
+        />
+      )}
     </div>
   );
 }

@@ -12,6 +12,7 @@
 #include "commands/mod.h"
 #include "config/app_config.h"
 #include "config/context_thread.h"
+#include "config/update_source.h"
 #include "platform/linux/backends.h"
 #include "platform/shell.h"
 
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
     larkspur::config::run_on_thread_with_stack(larkspur::config::kContextThreadStack, [&] {
         try {
             context = larkspur::config::build_app_context(std::move(store));
+            std::string line = larkspur::config::apply_update_override(
+                context->config.plugins.updater, options.automation,
+                std::getenv(larkspur::config::UPDATE_ENDPOINT_ENV), std::getenv(larkspur::config::UPDATE_PUBKEY_ENV));
+            if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "the generated application context failed during creation: %s\n", e.what());
             std::fflush(stderr);

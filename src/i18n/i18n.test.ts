@@ -42,6 +42,7 @@ const TABLE: [string, string, string][] = [
   ['update.downloading', '다운로드 중…', 'Downloading…'],
   ['update.ready', '재시작 중…', 'Relaunching…'],
   ['update.dismiss', '닫기', 'Dismiss'],
+  ['update.failed', '업데이트 실패', 'Update failed'],
   ['blocks.group.app', '앱', 'App'],
   ['blocks.group.input', '입력', 'Input'],
   ['blocks.group.web', '웹', 'Web'],
@@ -51,9 +52,9 @@ const TABLE: [string, string, string][] = [
 ];
 
 describe('dictionaries', () => {
-  it('hold exactly the 45 keys in both languages', () => {
+  it('hold exactly the 46 keys in both languages', () => {
     const keys = [...TABLE.map((r) => r[0]), 'settings.browserMode'].sort();
-    expect(keys).toHaveLength(45);
+    expect(keys).toHaveLength(46);
     expect(Object.keys(ko).sort()).toEqual(keys);
     expect(Object.keys(en).sort()).toEqual(keys);
   });

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { errorText, isNativeShell, safeInvoke, safeListen } from './shellBridge';
+import { BridgeUnavailableError, createChannel, errorText, isNativeShell, safeInvoke, safeListen } from './shellBridge';
 
 const g = globalThis as Record<string, unknown>;
 
@@ -80,6 +80,25 @@ describe('safeListen', () => {
     await expect(safeListen('x', () => {})).resolves.toBeNull();
     g.window = { __LARKSPUR__: {} };
     await expect(safeListen('x', () => {})).resolves.toBeNull();
+  });
+});
+
+describe('createChannel', () => {
+  it('registers a callback with the shell and drops messages after close', () => {
+    const fns: ((m: unknown) => void)[] = [];
+    g.window = { __LARKSPUR__: { core: { transformCallback: (fn: (m: unknown) => void) => fns.push(fn) + 10 } } };
+    const got: unknown[] = [];
+    const ch = createChannel((m) => got.push(m));
+    expect(ch.id).toBe(11);
+    fns[0]({ event: 'Started' });
+    ch.close();
+    fns[0]({ event: 'Finished' });
+    expect(got).toEqual([{ event: 'Started' }]);
+  });
+
+  it('needs the shell transport', () => {
+    g.window = { __LARKSPUR__: { core: {} } };
+    expect(() => createChannel(() => {})).toThrow(BridgeUnavailableError);
   });
 });
 

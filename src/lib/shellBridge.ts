@@ -14,7 +14,7 @@ type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 type Listen = (name: string, handler: (e: ShellEvent) => void) => Promise<Unlisten>;
 
 interface LarkspurGlobal {
-  core?: { invoke?: Invoke };
+  core?: { invoke?: Invoke; transformCallback?: (fn: (message: unknown) => void) => number };
   event?: { listen?: Listen; unlisten?: (...a: unknown[]) => unknown };
 }
 
@@ -65,6 +65,23 @@ export async function safeInvoke<T = unknown>(command: string, args?: Record<str
     console.error(`[invoke] ${command} failed:`, err);
     throw err;
   }
+}
+
+/** A stream of messages from one native call (a download's progress): the call gets `id`, the shell
+ *  calls back with each message. After close() late messages are dropped. */
+export interface Channel {
+  id: number;
+  close(): void;
+}
+
+export function createChannel<T = unknown>(onMessage: (message: T) => void): Channel {
+  const transform = api()?.core?.transformCallback;
+  if (typeof transform !== 'function') throw new BridgeUnavailableError('channel');
+  let open = true;
+  const id = transform((m) => {
+    if (open) onMessage(m as T);
+  });
+  return { id, close: () => void (open = false) };
 }
 
 export async function safeListen<T = unknown>(

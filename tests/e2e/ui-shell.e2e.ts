@@ -103,7 +103,12 @@ describe('window frame', () => {
       'one workflow row',
     );
     expect(rows).toBe(1);
-    expect(await js<boolean>('return !!document.querySelector("[data-testid=new-workflow-modal]");')).toBe(false);
+    // The row shows as soon as the list changes; the dialog closes once the core has stored it.
+    await until(
+      () => js<boolean>('return !!document.querySelector("[data-testid=new-workflow-modal]");'),
+      (open) => !open,
+      'the dialog closing',
+    );
     const name = await js<string>('return document.querySelector("[data-testid=workflow-name]").value;');
     expect(await textOf('[data-testid=workflow-row]')).toContain(name);
     const file = path.join(app.dataDir, 'workflows.json');

@@ -38,6 +38,7 @@ struct MainWindowConfig {
 struct UpdaterSettings {
     std::vector<std::string> endpoints;  // exactly one https URL of the update manifest
     std::string pubkey;                  // Base64 of a minisign public-key file (comment line + key line)
+    bool loopback_http = false;          // plain http to 127.0.0.1/localhost too; set only by the test override
 };
 
 struct DevUrl {

@@ -55,7 +55,10 @@ public:
         : settings_(std::move(settings)),
           current_(std::move(current)),
           platform_(std::move(platform)),
-          http_(std::move(http)) {}
+          http_(std::move(http)) {
+        // A loopback release server is reachable only where the settings say so (the test override).
+        http_.allow_loopback_http = http_.allow_loopback_http || settings_.loopback_http;
+    }
 
     // null when there is nothing newer; otherwise the update's metadata with its rid.
     Result<json::Value> check(const Headers& headers);

@@ -20,6 +20,7 @@
  *   app.bridge.callsOf('run_shell_command');         // [{ cmd, args, at }], recorded in order
  *   await app.bridge.emit(app.page, 'hotkey-fired', { workflowId: 'w1', name: 'A' });  // -> handlers called
  *   await app.bridge.listenerCount(app.page, 'hotkey-fired');                           // -> 1
+ *   await app.bridge.runCallback(app.page, call.args.onEvent, { event: 'Finished' });   // a channel message
  *   await app.screenshot('my-test');                 // build/screenshots/my-test.png
  *   await app.close();
  *   // and once per file: afterAll(closeSharedBrowser)
@@ -194,6 +195,9 @@ export interface FakeBridge {
   emit(page: Page, name: string, payload?: unknown): Promise<number>;
   /** Registered listeners for one event, or for all events. */
   listenerCount(page: Page, name?: string): Promise<number>;
+  /** Sends one message on a channel the page made with core.transformCallback (the id it passed to a
+   *  command); answers whether the page still had that callback. */
+  runCallback(page: Page, id: unknown, payload?: unknown): Promise<boolean>;
   /** The page-side script (its text is also hashed into the served CSP by openApp). */
   script: string;
 }
@@ -203,6 +207,7 @@ function fakeBridgePageScript(): string {
   return `(() => {
   if (window.__LARKSPUR__) return;
   const listeners = new Map();
+  const callbacks = new Map();
   let nextId = 1;
   const invoke = (cmd, args) =>
     window.__larkspurFakeInvoke(String(cmd), args == null ? {} : args).then((r) => {
@@ -211,7 +216,10 @@ function fakeBridgePageScript(): string {
     });
   const unlisten = (name, id) => { const m = listeners.get(name); if (m) m.delete(id); };
   window.__LARKSPUR__ = {
-    core: { invoke },
+    core: {
+      invoke,
+      transformCallback: (fn) => { const id = nextId++; callbacks.set(id, fn); return id; },
+    },
     event: {
       listen: (name, handler) => {
         const id = nextId++;
@@ -229,6 +237,12 @@ function fakeBridgePageScript(): string {
       let n = 0;
       for (const [id, h] of [...m]) { n++; try { h({ event: name, id, payload }); } catch (e) { console.error(e); } }
       return n;
+    },
+    runCallback(id, payload) {
+      const fn = callbacks.get(id);
+      if (!fn) return false;
+      try { fn(payload); } catch (e) { console.error(e); }
+      return true;
     },
     listenerCount(name) {
       if (name != null) return listeners.has(name) ? listeners.get(name).size : 0;
@@ -297,6 +311,8 @@ export async function installFakeBridge(context: BrowserContext, commands: Comma
       page.evaluate(([n, p]) => (window as any).__larkspurFake.emit(n, p), [name, payload] as const),
     listenerCount: (page, name) =>
       page.evaluate((n) => (window as any).__larkspurFake.listenerCount(n ?? null), name ?? null),
+    runCallback: (page, id, payload = null) =>
+      page.evaluate(([i, p]) => (window as any).__larkspurFake.runCallback(i, p), [id, payload] as const),
   };
 }
 
@@ -362,6 +378,7 @@ export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
       },
       emit: async () => 0,
       listenerCount: async () => 0,
+      runCallback: async () => false,
     };
   }
   if (opts.storage) {

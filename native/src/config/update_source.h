@@ -1,0 +1,26 @@
+#pragma once
+// Where updates may come from. Release builds fetch over https only; whole-app tests point the updater at
+// a loopback server signed with a throw-away key, and only in a window driven by WebDriver.
+#include <string>
+#include <string_view>
+
+#include "config/app_config.h"
+
+namespace larkspur::config {
+
+inline constexpr const char* UPDATE_ENDPOINT_ENV = "LARKSPUR_UPDATE_ENDPOINT";
+inline constexpr const char* UPDATE_PUBKEY_ENV = "LARKSPUR_UPDATE_PUBKEY";
+
+// "http://127.0.0.1[:port]/..." or "http://localhost[:port]/...", nothing else.
+bool is_loopback_http(std::string_view url);
+
+// Any https address; plain http only to the loopback host and only when `loopback_http` is set.
+bool update_url_allowed(std::string_view url, bool loopback_http);
+
+// Replaces the endpoint and/or the public key with the given texts (null or empty: keep), honoured only
+// together with --automation and only for an endpoint that update_url_allowed accepts with loopback http.
+// Answers the line to print at start-up, empty when nothing was asked.
+std::string apply_update_override(UpdaterSettings& settings, bool automation, const char* endpoint,
+                                  const char* pubkey);
+
+}  // namespace larkspur::config

@@ -1,0 +1,149 @@
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { errorText, isNativeShell } from '../lib/shellBridge';
+import type { DownloadEvent } from '../lib/updater';
+
+export type UpdateStatus = 'idle' | 'checking' | 'available' | 'upToDate' | 'downloading' | 'ready' | 'error';
+export interface UpdateInfo {
+  version: string;
+  body: string | null;
+}
+export interface AppUpdaterState {
+  status: UpdateStatus;
+  updateInfo: UpdateInfo | null;
+  error: string | null;
+  /** Whole percent while downloading; null before the first download. */
+  progress: number | null;
+}
+
+/** What the hook needs of an offered update. */
+export interface PendingUpdate {
+  version: string;
+  body?: string | null;
+  downloadAndInstall(onEvent?: (e: DownloadEvent) => void): Promise<void>;
+}
+export interface AppUpdaterDeps {
+  isNative: () => boolean;
+  loadUpdater: () => Promise<{ check: () => Promise<PendingUpdate | null> }>;
+  loadProcess: () => Promise<{ relaunch: () => Promise<void> }>;
+}
+
+export const AUTO_CHECK_DELAY_MS = 4000;
+
+const info = (u: PendingUpdate): UpdateInfo => ({ version: String(u.version ?? ''), body: u.body ?? null });
+
+/** The update state machine, outside React. */
+export function createAppUpdater(deps: AppUpdaterDeps) {
+  let state: AppUpdaterState = { status: 'idle', updateInfo: null, error: null, progress: null };
+  const listeners = new Set<() => void>();
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let autoChecked = false;
+
+  function set(patch: Partial<AppUpdaterState>) {
+    state = { ...state, ...patch };
+    for (const l of [...listeners]) l();
+  }
+
+  async function checkForUpdate(): Promise<PendingUpdate | null> {
+    if (!deps.isNative()) {
+      set({ status: 'idle' });
+      return null;
+    }
+    set({ status: 'checking', error: null });
+    try {
+      const { check } = await deps.loadUpdater();
+      const update = await check();
+      if (update) {
+        set({ updateInfo: info(update), status: 'available' });
+        return update;
+      }
+      set({ status: 'upToDate', updateInfo: null });
+      return null;
+    } catch (err) {
+      set({ error: errorText(err), status: 'error' });
+      return null;
+    }
+  }
+
+  async function installUpdate(): Promise<void> {
+    if (!deps.isNative()) return;
+    set({ status: 'checking', error: null });
+    try {
+      const [{ check }, { relaunch }] = await Promise.all([deps.loadUpdater(), deps.loadProcess()]);
+      // Asked again: the release may have been withdrawn or replaced since the first check.
+      const update = await check();
+      if (!update) {
+        set({ status: 'upToDate' });
+        return;
+      }
+      set({ updateInfo: info(update), status: 'downloading', progress: 0 });
+      let total = 0;
+      let done = 0;
+      let settled = false;
+      try {
+        await update.downloadAndInstall((e) => {
+          if (settled || !e) return;
+          if (e.event === 'Started') {
+            const n = Number(e.data?.contentLength);
+            total = Number.isFinite(n) && n > 0 ? n : 0;
+          } else if (e.event === 'Progress') {
+            done += Number(e.data?.chunkLength) || 0;
+            if (total > 0) set({ progress: Math.min(100, Math.round((done / total) * 100)) });
+          } else if (e.event === 'Finished') {
+            set({ progress: 100 });
+          }
+        });
+      } finally {
+        settled = true;
+      }
+      set({ status: 'ready' });
+      await relaunch();
+    } catch (err) {
+      set({ error: errorText(err), status: 'error' });
+    }
+  }
+
+  /** Arms the one automatic check; answers the function that cancels it. */
+  function start(): () => void {
+    if (!autoChecked && !timer && deps.isNative()) {
+      timer = setTimeout(() => {
+        timer = null;
+        autoChecked = true;
+        void checkForUpdate();
+      }, AUTO_CHECK_DELAY_MS);
+    }
+    return stop;
+  }
+
+  function stop() {
+    if (timer) clearTimeout(timer);
+    timer = null;
+  }
+
+  return {
+    getState: () => state,
+    subscribe(l: () => void) {
+      listeners.add(l);
+      return () => void listeners.delete(l);
+    },
+    checkForUpdate,
+    installUpdate,
+    start,
+    stop,
+  };
+}
+
+export type AppUpdater = ReturnType<typeof createAppUpdater>;
+
+// The bindings come in as chunks of their own, the first time an update is looked for.
+const shellDeps: AppUpdaterDeps = {
+  isNative: isNativeShell,
+  loadUpdater: () => import('../lib/updater'),
+  loadProcess: () => import('../lib/process'),
+};
+
+export function useAppUpdater() {
+  const [updater] = useState(() => createAppUpdater(shellDeps));
+  useEffect(() => updater.start(), [updater]);
+  const s = useSyncExternalStore(updater.subscribe, updater.getState, updater.getState);
+  return { ...s, checkForUpdate: updater.checkForUpdate, installUpdate: updater.installUpdate };
+}
