@@ -464,6 +464,14 @@ void GtkShell::plugin_call(const std::string& key, const json::Value& args, std:
         r->reject(key + ": not supported on this platform");
         return;
     }
+    if (key == "plugin:path|resolve_directory") {
+        // The one folder the interface asks for: the Desktop (the XDG user folder, else ~/Desktop).
+        const std::string dir = str("directory").value_or("");
+        if (dir != "desktop") return r->reject(key + ": unknown directory \"" + dir + "\"");
+        const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+        if (!desktop) return r->reject(key + ": the Desktop folder is not known");
+        return r->resolve(json::quote(desktop));
+    }
     if (key == "plugin:app|name") return r->resolve(json::quote(ctx_.package.name));
     if (key == "plugin:app|version") return r->resolve(json::quote(ctx_.package.version.text()));
     if (key == "plugin:shell|open") {
