@@ -59,7 +59,7 @@ class TextField {
 describe('a chord recorded in the window runs the input blocks into another client', () => {
   let app: LarkspurApp;
   let field: TextField;
-  const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as (typeof typing)[];
+  const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as { hotkey: { enabled: boolean; scope: string } | null }[];
   const logLines = () =>
     app.session.execute<[string, string][]>(
       `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')].map((e) =>
