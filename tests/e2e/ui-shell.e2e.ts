@@ -103,7 +103,8 @@ describe('window frame', () => {
       'one workflow row',
     );
     expect(rows).toBe(1);
-    expect(await js<boolean>('return !!document.querySelector("[data-testid=new-workflow-modal]");')).toBe(false);
+    // The dialog closes once the core has stored the list, which may come after the row.
+    await until(() => js<boolean>('return !!document.querySelector("[data-testid=new-workflow-modal]");'), (open) => !open, 'the dialog to close');
     const name = await js<string>('return document.querySelector("[data-testid=workflow-name]").value;');
     expect(await textOf('[data-testid=workflow-row]')).toContain(name);
     const file = path.join(app.dataDir, 'workflows.json');
