@@ -1,10 +1,12 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
 import Header from './components/Header';
 import HelpModal from './components/HelpModal';
+import HotkeyPanel from './components/HotkeyPanel';
 import LogPane from './components/LogPane';
 import NewWorkflowModal from './components/NewWorkflowModal';
+import SchedulePanel, { DEFAULT_SCHEDULE } from './components/SchedulePanel';
 import SettingsModal from './components/SettingsModal';
 import Sidebar from './components/Sidebar';
 import UpdateBanner from './components/UpdateBanner';
@@ -18,6 +20,9 @@ import { useWorkflows } from './hooks/useWorkflows';
 import WorkflowCanvas from './components/WorkflowCanvas';
 import { useDocumentLanguage, useT } from './i18n';
 import { parseMouseClickParams, serializeMouseClickParams } from './lib/blockParams';
+import { loadDesktopFolder } from './lib/desktopFolder';
+import { formatChord } from './lib/keyboardChord';
+import { emptyHotkey } from './lib/workflowHotkey';
 import { safeInvoke } from './lib/shellBridge';
 import type { WorkflowBlock } from './lib/workflowGraph';
 
@@ -32,6 +37,8 @@ export default function App() {
   const [updateDismissed, setUpdateDismissed] = useState(false);
 
   const env = useSystemEnv({ addLog, setShowSettings });
+  // The folder block's default path.
+  useEffect(() => void loadDesktopFolder(), []);
   const capture = useCapture({ addLog });
   const updater = useAppUpdater();
 
@@ -124,6 +131,7 @@ export default function App() {
         onNew={() => setShowNewModal(true)}
         onDelete={(id) => wf.handleDelete(id)}
         onToggleSchedule={(id, enabled) => wf.toggleWorkflowSchedule(id, enabled)}
+        formatHotkey={(hk) => formatChord(hk.modifiers, hk.key, hk.code)}
       />
       <main className="flex min-w-0 flex-1 flex-col">
         <Header
@@ -141,7 +149,21 @@ export default function App() {
           onSettings={() => setShowSettings(true)}
           settingsAlert={!env.permissions.accessibility || !env.permissions.automation}
         />
-        {/* The schedule and hotkey strip and the recording panel mount here when their panels land. */}
+        {active && (
+          <div className="flex shrink-0 flex-col gap-2 border-b border-white/[0.06] bg-[#141416] px-4 py-2" data-testid="trigger-strip">
+            <SchedulePanel schedule={active.schedule ?? DEFAULT_SCHEDULE} onChange={(schedule) => updateActive({ schedule })} />
+            <HotkeyPanel
+              key={active.id}
+              hotkey={active.hotkey ?? emptyHotkey()}
+              workflowId={active.id}
+              workflows={workflows}
+              installedApps={env.installedApps}
+              onChange={(hotkey) => updateActive({ hotkey })}
+              onAppsUpdate={storeIcon}
+            />
+          </div>
+        )}
+        {/* The recording panel mounts here when it lands. */}
         <div className="relative min-h-0 flex-1" data-testid="content">
           {active ? (
             <WorkflowCanvas

@@ -69,6 +69,14 @@ void PluginTable::call(const std::string& key, const json::Value& args, std::sha
         if (is_native_event(event)) return r->reject(check_page_event(event).error());
         return r->reject(key + ": not supported on this platform");
     }
+    if (key == "plugin:path|resolve_directory") {
+        // The one folder the interface asks for.
+        const std::string dir = string_arg(args, "directory").value_or("");
+        if (dir != "desktop") return r->reject(key + ": unknown directory \"" + dir + "\"");
+        auto path = host_.desktop_dir();
+        if (!path) return r->reject(key + ": " + path.error());
+        return r->resolve(json::quote(*path));
+    }
     if (key == "plugin:app|name") return r->resolve(json::quote(context_.package.name));
     if (key == "plugin:app|version") return r->resolve(json::quote(context_.package.version.text()));
     if (key == "plugin:shell|open") {

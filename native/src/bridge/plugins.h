@@ -33,6 +33,8 @@ public:
     virtual Status restart() = 0;
     // Opens a checked address in the user's own program (blocking).
     virtual Status open_outside(const std::string& url) = 0;
+    // The user's Desktop folder, as an absolute path.
+    virtual Result<std::string> desktop_dir() = 0;
     // Hands a JSON payload to the page's callback with this id.
     virtual void run_callback(int64_t id, std::string payload_json) = 0;
     // The updater: null when there is nothing newer, else the update's metadata (blocking).

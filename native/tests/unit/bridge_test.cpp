@@ -62,6 +62,7 @@ struct FakeHost : ShellHost {
         opened.push_back(url);
         return ok_status();
     }
+    Result<std::string> desktop_dir() override { return std::string("/home/u/Desktop"); }
     void run_callback(int64_t id, std::string payload) override {
         std::lock_guard g(mu);
         callbacks.emplace_back(id, std::move(payload));
@@ -270,6 +271,9 @@ TEST(Plugins, AnswersOfTheShellsOwnCommands) {
     rig.bridge.start([](platform::Call) { return false; });
     EXPECT_EQ(rig.post("plugin:app|name"), "r\"Larkspur Automation\"");
     EXPECT_EQ(rig.post("plugin:app|version"), "r\"0.1.0\"");
+    EXPECT_EQ(rig.post("plugin:path|resolve_directory", R"({"directory":"desktop"})"), "r\"/home/u/Desktop\"");
+    EXPECT_EQ(rig.post("plugin:path|resolve_directory", R"({"directory":"home"})"),
+              "eplugin:path|resolve_directory: unknown directory \"home\"");
 
     // Listening, through the page's listener registry; a new page starts with none.
     EXPECT_EQ(rig.post("plugin:event|listen", R"({"event":"hotkey-fired","handler":7})"), "r7");

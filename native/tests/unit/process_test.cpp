@@ -53,10 +53,11 @@ TEST(Process, ChildGetsNullStdinNoStrayDescriptorsAndDefaultSignals) {
     pthread_sigmask(SIG_BLOCK, &block, &prev);
     // The masks are read by the spawned process itself (exec), not by a shell that may be waiting with
     // signals blocked.
-    auto r = sh("cat; ls /proc/$$/fd | tr '\\n' ' '; exec sed -n 's/^SigBlk:\\t//p; s/^SigIgn:\\t//p' /proc/self/status");
+    // No pipeline: its pipe would show among the shell's descriptors until the shell closes it.
+    auto r = sh("cat; ls /proc/$$/fd; exec sed -n 's/^SigBlk:\\t//p; s/^SigIgn:\\t//p' /proc/self/status");
     pthread_sigmask(SIG_SETMASK, &prev, nullptr);
     ::signal(SIGPIPE, old);
-    ASSERT_EQ(r.out.substr(0, 6), "0 1 2 ");
+    ASSERT_EQ(r.out.substr(0, 6), "0\n1\n2\n");
     std::string blocked = r.out.substr(6, 16), ignored = r.out.substr(23, 16);
     EXPECT_EQ(blocked, "0000000000000000");
     EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << ignored;

@@ -353,6 +353,7 @@ export const QUIET_CORE: CommandTable = {
   save_workflows: null,
   list_recording_sessions: [],
   get_recording_status: { active: false },
+  'plugin:path|resolve_directory': '/home/tester/Desktop',
 };
 
 export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {

@@ -165,6 +165,12 @@ public:
         return err(std::string("unable to restart the application: ") + std::strerror(errno));
     }
     Status open_outside(const std::string& url) override { return linux_shell::open_url(url); }
+    Result<std::string> desktop_dir() override {
+        // The XDG user folder, else ~/Desktop.
+        const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+        if (!desktop) return err("the Desktop folder is not known");
+        return std::string(desktop);
+    }
     void run_callback(int64_t id, std::string payload_json) override;
     Result<json::Value> check_update(const bridge::UpdateHeaders& headers) override { return updater_.check(headers); }
     Status download_and_install(int64_t rid, const std::function<void(const json::Value&)>& on_event) override {

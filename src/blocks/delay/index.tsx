@@ -1,0 +1,69 @@
+import { RefreshCw } from 'lucide-react';
+import { formatStepOutput } from '../../lib/expr';
+import { createTextBlockModule } from '../factory';
+import type { BlockFieldsProps } from '../types';
+import { FIELD_CLASS } from '../ui';
+
+/** The longest wait one browser timer holds; a longer one would fire at once. */
+export const MAX_TIMER_MS = 2 ** 31 - 1;
+
+const LEADING_NUMBER = /^\s*[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/;
+
+/** The seconds a value asks for, read from its start ("2.5s" is 2.5); none when it is no usable number. */
+export function delaySeconds(value: string): number | null {
+  const m = LEADING_NUMBER.exec(value);
+  if (!m) return null;
+  const n = Number(m[0]);
+  return Number.isFinite(n) && n >= 0 ? n : null;
+}
+
+type Sleep = (ms: number) => Promise<void>;
+const timerSleep: Sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Waits in chunks a timer can hold. */
+export async function waitMs(total: number, sleep: Sleep = timerSleep): Promise<void> {
+  let left = total;
+  do {
+    const step = Math.min(left, MAX_TIMER_MS);
+    await sleep(step);
+    left -= step;
+  } while (left > 0);
+}
+
+function Fields({ value, disabled, onChange }: BlockFieldsProps) {
+  return (
+    <div className="flex items-center gap-2">
+      <input
+        type="number"
+        min={0}
+        step={0.5}
+        value={value}
+        disabled={disabled}
+        onChange={(e) => onChange(e.target.value)}
+        className={FIELD_CLASS.replace('w-full', 'w-24')}
+      />
+      <span className="text-xs text-[#8e8e93]">초</span>
+    </div>
+  );
+}
+
+// A stop of the run does not cut the wait short: the engine stops after this block.
+export default createTextBlockModule({
+  meta: {
+    type: 'delay',
+    label: '대기',
+    hint: '초 단위 지연',
+    defaultTitle: '대기',
+    defaultValue: '2',
+    group: '앱',
+    release: 1,
+  },
+  icon: RefreshCw,
+  Fields,
+  async execute(block) {
+    const seconds = delaySeconds(block.value);
+    if (seconds === null) return { ok: false, error: `대기 시간이 올바르지 않습니다: "${block.value}"` };
+    await waitMs(seconds * 1000);
+    return { ok: true, output: formatStepOutput({ seconds, value: `${seconds}s` }) };
+  },
+});

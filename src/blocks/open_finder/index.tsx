@@ -1,0 +1,65 @@
+import { FolderOpen } from 'lucide-react';
+import { ExprInput } from '../../components/ExprField';
+import { desktopFolder } from '../../lib/desktopFolder';
+import { formatStepOutput } from '../../lib/expr';
+import { createTextBlockModule } from '../factory';
+import { invokeOrFail } from '../invoke';
+import type { BlockFieldsProps, BlockMeta } from '../types';
+import { FIELD_CLASS } from '../ui';
+
+export const PATH_BLANK_TEXT = '열 경로를 입력하세요.';
+
+/** One sh word: single quotes, each quote inside closed, escaped and reopened. */
+export function shellQuote(text: string): string {
+  return `'${text.replace(/'/g, `'\\''`)}'`;
+}
+
+/**
+ * The command that opens a path. A path that begins with "-" would be read by open as an option (-a
+ * launches an application), and a template may bring the path from outside, so such a (relative) path
+ * is written as ./-…, which names the same file.
+ */
+export function openCommand(path: string): string {
+  return `open ${shellQuote(path.startsWith('-') ? `./${path}` : path)}`;
+}
+
+function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
+  return (
+    <div className="flex flex-col gap-1.5">
+      <ExprInput
+        fieldId={`open-finder-${deps.currentBlockId || 'x'}`}
+        value={value}
+        onChange={onChange}
+        disabled={disabled}
+        placeholder="/Users/…/폴더 경로"
+        className={FIELD_CLASS}
+      />
+      <p className="text-[9px] text-[#636366]">Finder에서 해당 폴더(또는 파일이 있는 위치)를 엽니다.</p>
+    </div>
+  );
+}
+
+const meta: BlockMeta = {
+  type: 'open_finder',
+  label: 'Finder 열기',
+  hint: '경로의 폴더를 Finder로',
+  defaultTitle: 'Finder 열기',
+  // The Desktop folder, known once the shell has answered.
+  get defaultValue() {
+    return desktopFolder();
+  },
+  group: '앱',
+  release: 1,
+};
+
+export default createTextBlockModule({
+  meta,
+  icon: FolderOpen,
+  Fields,
+  async execute(block) {
+    const path = block.value.trim();
+    if (!path) return { ok: false, error: PATH_BLANK_TEXT };
+    const r = await invokeOrFail('execute_shell_command', { command: openCommand(path) });
+    return r.ok ? { ok: true, output: formatStepOutput({ ok: true, path }) } : r;
+  },
+});
