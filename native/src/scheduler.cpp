@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/emit.h"
+#include "bridge/emit.h"
 #include "store/workflow_store.h"
 #include "json/json.h"
 #include "support/diag.h"

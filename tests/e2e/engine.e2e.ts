@@ -60,7 +60,10 @@ describe('engine on the real app', () => {
       await new Promise((r) => setTimeout(r, 50));
     }
     // Listeners are registered one by one after the first render; wait until hotkey-fired has one.
-    await new Promise((r) => setTimeout(r, 500));
+    while (!(await app.invoke<boolean>('plugin:automation|listening', { event: 'hotkey-fired' }))) {
+      if (Date.now() > end) throw new Error('the page never listened for hotkey-fired');
+      await new Promise((r) => setTimeout(r, 50));
+    }
 
     // The save registered the chord; the page cannot emit hotkey-fired itself.
     execFileSync('xdotool', ['key', 'ctrl+shift+j']);

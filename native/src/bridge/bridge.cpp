@@ -1,19 +1,19 @@
 #include "bridge/bridge.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 
+#include "support/crypto.h"
+
 namespace larkspur::bridge {
 
 std::string draw_seal() {
-    unsigned char bytes[32];
-    if (getentropy(bytes, sizeof bytes) != 0) throw std::runtime_error("no random bytes for the bridge's seal");
+    auto bytes = crypto::random_bytes(32);
+    if (!bytes) throw std::runtime_error("no random bytes for the bridge's seal: " + bytes.error());
     static const char* const hex = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : bytes) {
+    for (unsigned char b : *bytes) {
         out += hex[b >> 4];
         out += hex[b & 15];
     }

@@ -141,6 +141,9 @@ void PluginTable::automation_call(const std::string& key, const json::Value& arg
         });
     }
     if (key == "plugin:automation|ready") return r->resolve("null");
+    // Test-only: whether the page listens for an event yet, so that the driver waits for that itself.
+    if (key == "plugin:automation|listening")
+        return r->resolve(listeners_.has_listener(string_arg(args, "event").value_or("")) ? "true" : "false");
     r->reject(key + ": not supported on this platform");
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "commands/system/runners.h"
+#include "runners/runners.h"
 #include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/process.h"

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "commands/emit.h"
-#include "commands/system/runners.h"
+#include "bridge/emit.h"
+#include "runners/runners.h"
 #include "store/workflow_store.h"
 #include "json/json.h"
 #include "keys/keys.h"

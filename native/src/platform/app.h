@@ -28,7 +28,7 @@ public:
     virtual ~App() = default;
 
     // Hands an event to every web view. Callable from any thread; never waits for the main thread.
-    // The name has been checked and the payload is compact JSON text (see commands/emit.h).
+    // The name has been checked and the payload is compact JSON text (see bridge/emit.h).
     virtual void deliver_event(const std::string& name, const std::string& payload_json) = 0;
 
     // The per-user application data directory (not created here).

@@ -333,6 +333,9 @@ TEST(Plugins, UnregisteredPluginsAndTheDriversCommands) {
     EXPECT_EQ(driven.post("plugin:automation|emit_from_thread", R"({"event":"bad name"})"),
               "eonly alphanumeric, '-', '/', ':', '_' permitted for event names: bad name");
     EXPECT_EQ(driven.app.events, (std::vector<std::pair<std::string, std::string>>{{"e2e-ping", R"({"n":1})"}}));
+    EXPECT_EQ(driven.post("plugin:automation|listening", R"({"event":"hotkey-fired"})"), "rfalse");
+    EXPECT_EQ(driven.post("plugin:event|listen", R"({"event":"hotkey-fired","handler":3})"), "r3");
+    EXPECT_EQ(driven.post("plugin:automation|listening", R"({"event":"hotkey-fired"})"), "rtrue");
     EXPECT_EQ(driven.post("plugin:automation|nope"), "eplugin:automation|nope: not supported on this platform");
 }
 

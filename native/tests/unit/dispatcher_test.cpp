@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/emit.h"
+#include "bridge/emit.h"
 #include "commands/mod.h"
 #include "json/json.h"
 

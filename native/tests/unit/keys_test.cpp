@@ -11,7 +11,7 @@
 
 #include "commands/automation/keycodes.h"
 #include "commands/automation/shortcut.h"
-#include "commands/system/runners.h"
+#include "runners/runners.h"
 #include "hotkeys.h"
 #include "keys/keys.h"
 #include "platform/global_shortcuts.h"

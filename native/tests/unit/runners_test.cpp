@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/system/runners.h"
+#include "runners/runners.h"
 #include "state.h"
 
 using namespace larkspur;

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/automation.h"
-#include "commands/emit.h"
+#include "bridge/emit.h"
 #include "json/json.h"
 #include "keys/keys.h"
 #include "platform/backend.h"

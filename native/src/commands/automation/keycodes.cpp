@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "commands/automation/text_util.h"
+#include "text/text_util.h"
 
 namespace larkspur {
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "commands/automation.h"
-#include "commands/automation/text_util.h"
-#include "commands/system/runners.h"
+#include "text/text_util.h"
+#include "runners/runners.h"
 #include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "commands/automation.h"
-#include "commands/automation/text_util.h"
+#include "text/text_util.h"
 #include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/permissions.h"

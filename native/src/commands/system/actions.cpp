@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commands/automation.h"
-#include "commands/system/runners.h"
+#include "runners/runners.h"
 #include "config/app_config.h"
 #include "json/json.h"
 #include "platform/process.h"

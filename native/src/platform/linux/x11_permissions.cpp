@@ -5,26 +5,11 @@
 #include <X11/Xutil.h>
 #undef Status  // Xlib's macro; ours is a type
 
-#include <mutex>
-
 #include "platform/linux/x11.h"
+#include "platform/linux/x11_error_trap.h"
 
 namespace larkspur::platform::linux_x11 {
 namespace {
-
-std::mutex g_trap_mutex;
-Display* g_trapped = nullptr;
-bool g_trap_hit = false;
-XErrorHandler g_previous = nullptr;
-
-// Errors on our own short connection are noted; any other display's go to whoever handled them before.
-int trap_handler(Display* d, XErrorEvent* e) {
-    if (d == g_trapped) {
-        g_trap_hit = true;
-        return 0;
-    }
-    return g_previous ? g_previous(d, e) : 0;
-}
 
 struct Connection {
     Display* d = XOpenDisplay(nullptr);
@@ -39,15 +24,9 @@ bool has_xtest(Display* d) {
 }
 
 bool root_readable(Display* d) {
-    std::lock_guard lock(g_trap_mutex);
-    g_trapped = d;
-    g_trap_hit = false;
-    g_previous = XSetErrorHandler(trap_handler);
+    X11ErrorTrap trap(d);
     XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
-    XSync(d, False);
-    XSetErrorHandler(g_previous);
-    g_trapped = nullptr;
-    bool ok = image != nullptr && !g_trap_hit;
+    bool ok = !trap.failed() && image != nullptr;
     if (image) XDestroyImage(image);
     return ok;
 }

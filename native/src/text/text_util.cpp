@@ -1,4 +1,4 @@
-#include "commands/automation/text_util.h"
+#include "text/text_util.h"
 
 namespace larkspur::text_util {
 

@@ -1,9 +1,9 @@
-#include "commands/system/runners.h"
+#include "runners/runners.h"
 
 #include <chrono>
 #include <mutex>
 
-#include "commands/automation/text_util.h"
+#include "text/text_util.h"
 #include "keys/keys.h"
 #include "platform/process.h"
 #include "state.h"

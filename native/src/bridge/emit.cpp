@@ -1,4 +1,4 @@
-#include "commands/emit.h"
+#include "bridge/emit.h"
 
 #include "bridge/events.h"
 
