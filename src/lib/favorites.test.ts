@@ -199,7 +199,7 @@ describe('opening a favourite', () => {
       writeFileSync(stub, '#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a"; done\n');
       chmodSync(stub, 0o755);
       const c = favoriteCommand(fav({ kind: 'website', url: "https://x/?q=it's", chromeProfileDir: 'Profile 1' }));
-      const command = (c as { args: { command: string } }).args.command;
+      const command = String((c as { args?: { command?: string } }).args?.command);
       const out = execFileSync('sh', ['-c', command], { env: { PATH: `${dir}:/usr/bin:/bin` }, encoding: 'utf8' });
       expect(out.split('\n').slice(0, -1)).toEqual(['-na', 'Google Chrome', '--args', '--profile-directory=Profile 1', "https://x/?q=it's"]);
     } finally {
