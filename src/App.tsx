@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
+import FavoriteRunPickerModal from './components/FavoriteRunPickerModal';
 import Header from './components/Header';
 import HelpModal from './components/HelpModal';
 import HotkeyPanel from './components/HotkeyPanel';
@@ -214,7 +215,8 @@ export default function App() {
         onRefresh={() => void env.checkRealPermissions()}
       />
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
-      {/* The favourite chooser mounts here when it lands. */}
+      {/* The favourite chooser: one for the whole window, opened by a running favourite block. */}
+      <FavoriteRunPickerModal />
       {!updateDismissed && (
         <UpdateBanner
           status={updater.status}

@@ -1,32 +1,8 @@
 import { BookOpen, X } from 'lucide-react';
-import { Fragment, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { HELP_DOCS } from './helpDocs';
-import { parseHelpMarkdown, type HelpBlock, type HelpDoc, type Inline } from './helpMarkdown';
-
-function InlineText({ parts }: { parts: Inline[] }) {
-  return (
-    <>
-      {parts.map((p, i) => {
-        switch (p.kind) {
-          case 'bold':
-            return <strong key={i} className="font-semibold text-[#f2f2f4]">{p.text}</strong>;
-          case 'code':
-            return <code key={i} className="rounded bg-white/[0.07] px-1 py-px font-mono text-[0.85em] text-[#e6c07b]">{p.text}</code>;
-          case 'link':
-            return (
-              <a key={i} href={p.href} target="_blank" rel="noreferrer" className="text-[#64d2ff] underline decoration-[#64d2ff]/40 underline-offset-2 hover:decoration-[#64d2ff]">
-                {p.text}
-              </a>
-            );
-          case 'inert':
-            return <span key={i} className="text-[#9fb7c9]" title={p.href}>{p.text}</span>;
-          default:
-            return <Fragment key={i}>{p.text}</Fragment>;
-        }
-      })}
-    </>
-  );
-}
+import { parseHelpMarkdown, type HelpBlock, type HelpDoc } from './helpMarkdown';
+import { InlineText } from './MarkdownInline';
 
 function RenderedDoc({ blocks }: { blocks: HelpBlock[] }) {
   return (

@@ -1,5 +1,5 @@
-// The help viewer's own small Markdown: line-based, no nesting. Kept apart from the favourites'
-// preview renderer on purpose; the two follow different rules.
+// The help viewer's own small Markdown: line-based, no nesting. The prompt preview shares the inline
+// part (with its own list of addresses it opens); its block rules differ and live in promptMarkdown.
 
 export type Inline =
   | { kind: 'text'; text: string }
@@ -19,7 +19,8 @@ export type HelpBlock =
 const OUTSIDE_LINK = /^(https?:|mailto:|tel:)/i;
 const INLINE = /\*\*([^*]+)\*\*|`([^`]+)`|\[([^\]]+)\]\(([^)]+)\)/g;
 
-export function parseInline(text: string): Inline[] {
+/** Bold, code and links; a link is live only when its address matches `opens`. */
+export function parseInline(text: string, opens: RegExp = OUTSIDE_LINK): Inline[] {
   const out: Inline[] = [];
   let last = 0;
   for (const m of text.matchAll(INLINE)) {
@@ -29,7 +30,7 @@ export function parseInline(text: string): Inline[] {
     else if (m[2] !== undefined) out.push({ kind: 'code', text: m[2] });
     else {
       const href = m[4].trim();
-      out.push({ kind: OUTSIDE_LINK.test(href) ? 'link' : 'inert', text: m[3], href });
+      out.push({ kind: opens.test(href) ? 'link' : 'inert', text: m[3], href });
     }
     last = at + m[0].length;
   }

@@ -4,9 +4,15 @@ import { eventToChord, type KeyChord } from '../lib/keyboardChord';
 /**
  * While recording, every key press is taken in the window's capture phase, before the canvas, the
  * node dialog (Escape) or the page sees it. A press of a modifier alone is swallowed and recording
- * goes on; the first real chord ends it. Losing the window's focus ends it without a chord.
+ * goes on; the first real chord ends it. Losing the window's focus ends it without a chord, and so
+ * does Escape when `escapeCancels` is set.
  */
-export function useChordRecorder(onChord: (chord: KeyChord) => void, button?: RefObject<HTMLElement | null>) {
+export function useChordRecorder(
+  onChord: (chord: KeyChord) => void,
+  button?: RefObject<HTMLElement | null>,
+  opts: { escapeCancels?: boolean } = {},
+) {
+  const escapeCancels = !!opts.escapeCancels;
   const [recording, setRecording] = useState(false);
   const onChordRef = useRef(onChord);
   onChordRef.current = onChord;
@@ -19,6 +25,12 @@ export function useChordRecorder(onChord: (chord: KeyChord) => void, button?: Re
       e.preventDefault();
       e.stopImmediatePropagation();
       if (done) return;
+      if (escapeCancels && e.key === 'Escape') {
+        done = true;
+        setRecording(false);
+        button?.current?.blur();
+        return;
+      }
       const chord = eventToChord(e);
       if (!chord) return;
       done = true;
@@ -37,7 +49,7 @@ export function useChordRecorder(onChord: (chord: KeyChord) => void, button?: Re
       window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('blur', onBlur);
     };
-  }, [recording, button]);
+  }, [recording, button, escapeCancels]);
 
   return { recording, setRecording };
 }

@@ -52,11 +52,12 @@ const TABLE: [string, string, string][] = [
 ];
 
 describe('dictionaries', () => {
-  it('hold exactly the 46 keys in both languages', () => {
-    const keys = [...TABLE.map((r) => r[0]), 'settings.browserMode'].sort();
+  it("hold the frame's 46 keys, and every key in both languages", () => {
+    const keys = [...TABLE.map((r) => r[0]), 'settings.browserMode'];
     expect(keys).toHaveLength(46);
-    expect(Object.keys(ko).sort()).toEqual(keys);
-    expect(Object.keys(en).sort()).toEqual(keys);
+    expect(Object.keys(ko)).toEqual(expect.arrayContaining(keys));
+    expect(Object.keys(en).sort()).toEqual(Object.keys(ko).sort());
+    for (const [key, text] of Object.entries(en)) expect(text.trim(), key).not.toBe('');
   });
   it.each(TABLE)('%s', (key, k, e) => {
     expect(translate('ko', key)).toBe(k);

@@ -1,3 +1,5 @@
+import type { FavoriteItem } from './favorites';
+import { resolveFavoritePick } from './favoritePickerBridge';
 import { safeInvoke } from './shellBridge';
 
 /** Brings the window to the front (and keeps it above others while pinTop), so that a dialog opened
@@ -8,4 +10,10 @@ export async function focusMainWindow(pinTop: boolean): Promise<void> {
   } catch (err) {
     console.error('focus_main_window failed:', err);
   }
+}
+
+/** Ends the favourite chooser: the window lets go of the top first, then the waiting block gets its answer. */
+export async function closeFavoritePick(item: FavoriteItem | null): Promise<void> {
+  await focusMainWindow(false);
+  resolveFavoritePick(item);
 }

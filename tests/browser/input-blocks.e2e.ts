@@ -34,7 +34,7 @@ describe('app and input blocks', () => {
       groups.map((g) => [...g.querySelectorAll('[data-block-type]')].map((b) => b.getAttribute('data-block-type'))),
     );
     expect(offered.slice(0, 2)).toEqual([
-      ['open_finder', 'delay'],
+      ['open_finder', 'favorite', 'delay'],
       ['keystroke', 'shortcut', 'mouse_click', 'notification'],
     ]);
     for (const type of ['open_finder', 'delay', 'keystroke', 'shortcut', 'mouse_click', 'notification']) {

@@ -26,6 +26,9 @@
  *   // and once per file: afterAll(closeSharedBrowser)
  *
  * `openApp({ native: false })` opens the page in browser mode (no shell object at all).
+ * `openApp({ routes: { '/api/x': (req) => ({ status: 200, body: '{}' }) } })` answers those paths from the
+ * test (any method; `req` holds method, headers and body) before the files; `app.stopServer()` closes the
+ * page's server and every open connection, so later requests find nothing listening.
  * A command without an entry rejects with "unknown command: <name>"; an entry may be a value, a
  * `{ $error: text }`, or a (possibly async) function of (args, call) whose throw rejects with its text.
  * `bridge.set(cmd, answer)` changes an answer while the page runs. Like the real shell, clicks on
@@ -87,14 +90,49 @@ export interface StaticServer {
   close(): Promise<void>;
 }
 
-/** Serves `root` (default dist/) on 127.0.0.1 with the given CSP header on every answer. */
-export async function startStaticServer(opts: { root?: string; csp?: string } = {}): Promise<StaticServer> {
+export interface RouteRequest {
+  method: string;
+  url: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: string;
+}
+export interface RouteReply {
+  status: number;
+  headers?: Record<string, string>;
+  body?: string;
+}
+export type Route = (req: RouteRequest) => RouteReply | Promise<RouteReply>;
+
+/** Serves `root` (default dist/) on 127.0.0.1 with the given CSP header on every answer; `routes`
+ *  answer their paths from the test. */
+export async function startStaticServer(opts: { root?: string; csp?: string; routes?: Record<string, Route> } = {}): Promise<StaticServer> {
   const root = resolve(opts.root ?? DIST_DIR);
   if (!existsSync(join(root, 'index.html'))) {
     throw new Error(`${root}/index.html is missing: run "npm run build" first`);
   }
   const csp = opts.csp ?? APP_CSP;
   const server: Server = createServer((req, res) => {
+    const route = opts.routes?.[new URL(req.url ?? '/', 'http://x').pathname];
+    if (route) {
+      const chunks: Buffer[] = [];
+      req.on('data', (c: Buffer) => chunks.push(c));
+      req.on('end', () => {
+        const request = { method: req.method ?? '', url: req.url ?? '', headers: req.headers, body: Buffer.concat(chunks).toString('utf8') };
+        Promise.resolve()
+          .then(() => route(request))
+          .then(
+            (r) => {
+              res.writeHead(r.status, { 'Content-Security-Policy': csp, ...(r.headers ?? {}) });
+              res.end(r.body ?? '');
+            },
+            (err) => {
+              res.writeHead(500, { 'Content-Type': 'text/plain' });
+              res.end(String(err));
+            },
+          );
+      });
+      return;
+    }
     let path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     if (path === '/' || path === '') path = '/index.html';
     const file = normalize(join(root, path));
@@ -115,7 +153,11 @@ export async function startStaticServer(opts: { root?: string; csp?: string } = 
   if (!addr || typeof addr === 'string') throw new Error('server has no port');
   return {
     url: `http://127.0.0.1:${addr.port}/`,
-    close: () => new Promise<void>((ok) => server.close(() => ok())),
+    close: () =>
+      new Promise<void>((ok) => {
+        server.close(() => ok());
+        server.closeAllConnections();
+      }),
   };
 }
 
@@ -330,6 +372,8 @@ export interface OpenAppOptions {
   path?: string;
   /** Waits for this selector after loading (default "#root > *"). */
   waitFor?: string;
+  /** Paths the page's own server answers from the test, before its files. */
+  routes?: Record<string, Route>;
 }
 
 export interface OpenApp {
@@ -341,6 +385,8 @@ export interface OpenApp {
   console: string[];
   pageErrors: string[];
   screenshot(name: string): Promise<string>;
+  /** Closes the page's server (and its open connections) while the page stays. */
+  stopServer(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -389,7 +435,13 @@ export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
         const e = ${entries}; for (const k of Object.keys(e)) localStorage.setItem(k, e[k]); })();`,
     });
   }
-  const server = await startStaticServer({ csp: servedCsp(native ? [bridge.script] : []) });
+  const server = await startStaticServer({ csp: servedCsp(native ? [bridge.script] : []), routes: opts.routes });
+  let serverOpen = true;
+  const stopServer = async () => {
+    if (!serverOpen) return;
+    serverOpen = false;
+    await server.close();
+  };
   const page = context.pages()[0] ?? (await context.newPage());
   const consoleLines: string[] = [];
   const pageErrors: string[] = [];
@@ -406,9 +458,10 @@ export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
     console: consoleLines,
     pageErrors,
     screenshot: (name) => saveScreenshot(page, name),
+    stopServer,
     close: async () => {
       await context.close().catch(() => {});
-      await server.close();
+      await stopServer();
     },
   };
 }

@@ -1,0 +1,198 @@
+// The prompt documents: a list on the left, the rendered document or its editor on the right.
+import { Eye, FileText, X } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { useT } from '../i18n';
+import { loadPrompts, newPrompt, promptExcerpt, removePrompt, savePrompts, upsertPrompt, type AiPromptDoc } from '../lib/aiPrompts';
+import { UNTITLED } from '../lib/favorites';
+import MarkdownPreview from './MarkdownPreview';
+
+const INPUT =
+  'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';
+const SMALL = 'h-7 rounded-md px-2.5 text-[11px] font-medium transition-colors';
+const GHOST = SMALL + ' bg-white/[0.06] text-[#d1d1d6] hover:bg-white/[0.12]';
+const PICK = SMALL + ' bg-[#64d2ff]/15 text-[#64d2ff] hover:bg-[#64d2ff]/25';
+
+export interface AiPromptLibraryModalProps {
+  open: boolean;
+  onClose: () => void;
+  onSelect: (content: string) => void;
+}
+
+export default function AiPromptLibraryModal({ open, onClose, onSelect }: AiPromptLibraryModalProps) {
+  const t = useT();
+  const [docs, setDocs] = useState<AiPromptDoc[]>([]);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [editing, setEditing] = useState(false);
+  const [title, setTitle] = useState('');
+  const [content, setContent] = useState('');
+  const [confirmId, setConfirmId] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const list = loadPrompts();
+    setDocs(list);
+    setSelectedId(list[0]?.id ?? null);
+    setEditing(false);
+    setConfirmId(null);
+  }, [open]);
+
+  if (!open) return null;
+
+  const selected = docs.find((d) => d.id === selectedId) ?? null;
+  const commit = (next: AiPromptDoc[]) => {
+    savePrompts(next);
+    setDocs(next);
+  };
+  const startEdit = (doc: AiPromptDoc) => {
+    setSelectedId(doc.id);
+    setTitle(doc.title);
+    setContent(doc.content);
+    setEditing(true);
+  };
+  const add = () => {
+    const doc = newPrompt();
+    commit(upsertPrompt(docs, doc));
+    setConfirmId(null);
+    startEdit(doc);
+  };
+  const save = () => {
+    if (!selected) return;
+    commit(upsertPrompt(docs, { ...selected, title: title.trim() || UNTITLED, content }));
+    setEditing(false);
+  };
+  const remove = (id: string) => {
+    const next = removePrompt(docs, id);
+    commit(next);
+    setConfirmId(null);
+    if (id === selectedId) {
+      setSelectedId(next[0]?.id ?? null);
+      setEditing(false);
+    }
+  };
+
+  const right = !selected ? (
+    <div className="text-xs text-[#8e8e93]">{t('prompts.selectDoc')}</div>
+  ) : editing ? (
+    <div className="flex h-full flex-col gap-2" data-testid="prompt-editor">
+      <div className="flex gap-2">
+        <input className={INPUT} value={title} placeholder={t('prompts.titlePlaceholder')} onChange={(e) => setTitle(e.target.value)} data-testid="prompt-title" />
+        <button type="button" className={SMALL + ' h-8 shrink-0 bg-[#64d2ff] text-[#1c1c1e] hover:bg-[#8adfff]'} onClick={save}>
+          {t('lists.save')}
+        </button>
+        <button
+          type="button"
+          className={GHOST + ' h-8 shrink-0'}
+          onClick={() => {
+            setTitle(selected.title);
+            setContent(selected.content);
+            setEditing(false);
+          }}
+        >
+          {t('lists.cancel')}
+        </button>
+      </div>
+      <textarea
+        className="min-h-0 w-full flex-1 resize-none rounded-lg bg-[#1a1a1d] p-2.5 font-mono text-xs leading-relaxed text-[#f2f2f4] ring-1 ring-white/8 focus:outline-none focus:ring-white/20"
+        spellCheck={false}
+        value={content}
+        placeholder={t('prompts.contentPlaceholder')}
+        onChange={(e) => setContent(e.target.value)}
+        data-testid="prompt-content"
+      />
+    </div>
+  ) : (
+    <div className="flex flex-col gap-3" data-testid="prompt-details">
+      <div className="flex items-center gap-2">
+        <Eye size={14} className="shrink-0 text-[#8e8e93]" />
+        <span className="min-w-0 flex-1 truncate text-sm font-semibold">{selected.title}</span>
+        <button type="button" className={GHOST} onClick={() => startEdit(selected)}>
+          {t('lists.edit')}
+        </button>
+        <button type="button" className={PICK} onClick={() => onSelect(selected.content)}>
+          {t('prompts.select')}
+        </button>
+      </div>
+      <MarkdownPreview md={selected.content} />
+    </div>
+  );
+
+  return createPortal(
+    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" data-testid="prompt-library">
+      <button type="button" aria-label={t('lists.close')} className="absolute inset-0 cursor-default bg-black/60" onClick={onClose} />
+      <div
+        className="relative flex w-full max-w-[768px] flex-col overflow-hidden rounded-2xl bg-[#1c1c1e] text-[#f2f2f4] shadow-2xl ring-1 ring-white/10"
+        style={{ height: 'min(560px, 85vh)' }}
+      >
+        <header className="flex shrink-0 items-center gap-3 border-b border-white/8 px-4 py-3">
+          <FileText size={16} className="shrink-0 text-[#64d2ff]" />
+          <div className="min-w-0 flex-1">
+            <div className="text-sm font-semibold">{t('prompts.title')}</div>
+            <div className="truncate text-[10px] text-[#8e8e93]">{t('prompts.subtitle')}</div>
+          </div>
+          <button type="button" className={PICK} onClick={add} data-testid="prompt-add">
+            {t('prompts.add')}
+          </button>
+          <button type="button" title={t('lists.close')} className="flex h-8 w-8 items-center justify-center rounded-lg text-[#c7c7cc] hover:bg-white/10" onClick={onClose}>
+            <X size={16} />
+          </button>
+        </header>
+        <div className="flex min-h-0 flex-1">
+          <div className="flex w-[42%] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/8 p-3" data-testid="prompt-list">
+            {docs.length === 0 ? (
+              <div className="p-2 text-xs leading-relaxed text-[#8e8e93]">
+                {t('prompts.empty')}
+                <br />
+                {t('prompts.emptyHint')}
+              </div>
+            ) : (
+              docs.map((d) => (
+                <div
+                  key={d.id}
+                  data-prompt-id={d.id}
+                  onClick={() => {
+                    setSelectedId(d.id);
+                    setEditing(false);
+                  }}
+                  className={
+                    'cursor-pointer rounded-xl p-2.5 ring-1 transition-colors ' +
+                    (d.id === selectedId ? 'bg-white/[0.07] ring-[#64d2ff]/40' : 'bg-white/[0.03] ring-white/[0.06] hover:bg-white/[0.06]')
+                  }
+                >
+                  <div className="truncate text-xs font-medium">{d.title}</div>
+                  <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">{promptExcerpt(d.content)}</div>
+                  <div className="mt-2 flex gap-1.5" onClick={(e) => e.stopPropagation()}>
+                    {confirmId === d.id ? (
+                      <>
+                        <button type="button" className={SMALL + ' bg-[#ff6961]/20 text-[#ff6961] hover:bg-[#ff6961]/30'} onClick={() => remove(d.id)}>
+                          {t('lists.deleteConfirm')}
+                        </button>
+                        <button type="button" className={GHOST} onClick={() => setConfirmId(null)}>
+                          {t('lists.cancel')}
+                        </button>
+                      </>
+                    ) : (
+                      <>
+                        <button type="button" className={GHOST} onClick={() => startEdit(d)}>
+                          {t('lists.edit')}
+                        </button>
+                        <button type="button" className={GHOST} onClick={() => setConfirmId(d.id)}>
+                          {t('lists.delete')}
+                        </button>
+                        <button type="button" className={PICK} onClick={() => onSelect(d.content)}>
+                          {t('prompts.select')}
+                        </button>
+                      </>
+                    )}
+                  </div>
+                </div>
+              ))
+            )}
+          </div>
+          <div className="min-w-0 flex-1 overflow-y-auto p-4">{right}</div>
+        </div>
+      </div>
+    </div>,
+    document.body,
+  );
+}

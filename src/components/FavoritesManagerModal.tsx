@@ -1,0 +1,390 @@
+// Editing the favourites: a list on the left, details or the editor of one entry on the right.
+import { Star, X } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import type { InstalledApp } from '../blocks/types';
+import { useChordRecorder } from '../hooks/useChordRecorder';
+import { useT } from '../i18n';
+import { urlProblem } from '../lib/favoriteOpen';
+import {
+  describeFavorite,
+  favoriteShortcutLabel,
+  findShortcutClash,
+  loadFavorites,
+  newFavorite,
+  removeFavorite,
+  saveFavorites,
+  upsertFavorite,
+  type FavoriteItem,
+  type FavoriteKind,
+} from '../lib/favorites';
+import type { KeyChord } from '../lib/keyboardChord';
+import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
+import AppPicker from './AppPicker';
+
+export interface ChromeProfile {
+  directory: string;
+  name: string;
+}
+
+const DEFAULT_PROFILES: ChromeProfile[] = [{ directory: 'Default', name: 'Default' }];
+
+function readProfiles(answer: unknown): ChromeProfile[] {
+  if (!Array.isArray(answer)) return [];
+  return answer
+    .filter((p): p is Record<string, unknown> => !!p && typeof p === 'object' && typeof (p as ChromeProfile).directory === 'string')
+    .map((p) => ({ directory: p.directory as string, name: typeof p.name === 'string' ? p.name : (p.directory as string) }));
+}
+
+/** The Chrome profiles to offer, and the error text when they could not be read. */
+export async function loadChromeProfiles(): Promise<{ profiles: ChromeProfile[]; error: string }> {
+  if (!isNativeShell()) return { profiles: DEFAULT_PROFILES, error: '' };
+  try {
+    const list = readProfiles(await safeInvoke('list_chrome_profiles'));
+    return { profiles: list.length ? list : DEFAULT_PROFILES, error: '' };
+  } catch (e) {
+    return { profiles: DEFAULT_PROFILES, error: errorText(e) };
+  }
+}
+
+const INPUT =
+  'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';
+const SMALL = 'h-7 rounded-md px-2.5 text-[11px] font-medium transition-colors disabled:opacity-40';
+const GHOST = SMALL + ' bg-white/[0.06] text-[#d1d1d6] hover:bg-white/[0.12]';
+
+function ShortcutRecorder({
+  draft,
+  clash,
+  onChange,
+}: {
+  draft: FavoriteItem;
+  clash: FavoriteItem | undefined;
+  onChange: (shortcut: FavoriteItem['shortcut']) => void;
+}) {
+  const t = useT();
+  const button = useRef<HTMLButtonElement>(null);
+  const { recording, setRecording } = useChordRecorder(
+    (c: KeyChord) => onChange(c.code ? { modifiers: c.modifiers, key: c.key, code: c.code } : { modifiers: c.modifiers, key: c.key }),
+    button,
+    { escapeCancels: true },
+  );
+  const label = favoriteShortcutLabel(draft);
+  return (
+    <div className="flex flex-col gap-1.5" data-testid="favorite-shortcut">
+      <div className="text-[11px] font-medium text-[#d1d1d6]">
+        {t('favorites.shortcut')}
+        <span className="text-[#8e8e93]">{t('favorites.shortcutOnly')}</span>
+      </div>
+      <div className="flex items-center gap-2">
+        <button
+          ref={button}
+          type="button"
+          title={t('favorites.recordTitle')}
+          onClick={() => setRecording(true)}
+          data-recording={recording ? 'true' : 'false'}
+          className={
+            'h-8 min-w-[96px] rounded-lg px-3 font-mono text-xs ring-1 ' +
+            (recording ? 'bg-[#ffd60a]/15 text-[#ffd60a] ring-[#ffd60a]/50' : 'bg-[#1a1a1d] text-[#f2f2f4] ring-white/10 hover:ring-white/25')
+          }
+        >
+          {recording || !label ? t('favorites.pressKeys') : label}
+        </button>
+        {label && (
+          <button type="button" className={GHOST} onClick={() => onChange(undefined)}>
+            {t('favorites.clear')}
+          </button>
+        )}
+      </div>
+      {clash ? (
+        <div className="text-[10px] text-[#ff6961]" data-testid="favorite-clash">{t('favorites.clash', { title: clash.title })}</div>
+      ) : (
+        <div className="text-[10px] text-[#8e8e93]">{t('favorites.shortcutHint')}</div>
+      )}
+    </div>
+  );
+}
+
+export interface FavoritesManagerModalProps {
+  open: boolean;
+  onClose: () => void;
+  installedApps?: InstalledApp[];
+  onAppsUpdate?: (path: string, iconDataUrl: string) => void;
+}
+
+export default function FavoritesManagerModal({ open, onClose, installedApps = [], onAppsUpdate }: FavoritesManagerModalProps) {
+  const t = useT();
+  const [items, setItems] = useState<FavoriteItem[]>([]);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [draft, setDraft] = useState<FavoriteItem | null>(null);
+  const [confirmId, setConfirmId] = useState<string | null>(null);
+  const [urlError, setUrlError] = useState('');
+  const [profiles, setProfiles] = useState<ChromeProfile[]>(DEFAULT_PROFILES);
+  const [profileError, setProfileError] = useState('');
+
+  useEffect(() => {
+    if (!open) return;
+    const list = loadFavorites();
+    setItems(list);
+    setSelectedId(list[0]?.id ?? null);
+    setDraft(null);
+    setConfirmId(null);
+    setUrlError('');
+    let live = true;
+    void loadChromeProfiles().then((r) => {
+      if (!live) return;
+      setProfiles(r.profiles);
+      setProfileError(r.error);
+    });
+    return () => void (live = false);
+  }, [open]);
+
+  if (!open) return null;
+
+  const selected = items.find((f) => f.id === selectedId) ?? null;
+  const clash = draft?.shortcut ? findShortcutClash(items, draft.shortcut, draft.id) : undefined;
+
+  const commit = (next: FavoriteItem[]) => {
+    saveFavorites(next);
+    setItems(next);
+  };
+  const add = (kind: FavoriteKind) => {
+    const item = newFavorite(kind);
+    commit(upsertFavorite(items, item));
+    setSelectedId(item.id);
+    setDraft({ ...item });
+    setConfirmId(null);
+    setUrlError('');
+  };
+  const edit = (item: FavoriteItem) => {
+    setSelectedId(item.id);
+    setDraft({ ...item });
+    setUrlError('');
+  };
+  const remove = (id: string) => {
+    const next = removeFavorite(items, id);
+    commit(next);
+    setSelectedId(next[0]?.id ?? null);
+    setConfirmId(null);
+    setDraft(null);
+  };
+  const patch = (p: Partial<FavoriteItem>) => setDraft((d) => (d ? { ...d, ...p } : d));
+  const save = () => {
+    if (!draft) return;
+    const title = draft.title.trim();
+    if (!title) return;
+    if (draft.kind === 'app' && !(draft.appName ?? '').trim()) return;
+    if (draft.kind === 'website') {
+      if (!(draft.url ?? '').trim()) return;
+      const problem = urlProblem(draft.url);
+      setUrlError(problem ?? '');
+      if (problem) return;
+    }
+    if (clash) return;
+    commit(upsertFavorite(items, { ...draft, title }));
+    setSelectedId(draft.id);
+    setDraft(null);
+  };
+
+  const kindButton = (kind: FavoriteKind, text: string) => (
+    <button
+      type="button"
+      data-kind={kind}
+      aria-pressed={draft?.kind === kind}
+      onClick={() =>
+        patch(
+          kind === 'website'
+            ? { kind, url: draft?.url || 'https://', browser: draft?.browser || 'Google Chrome' }
+            : { kind, appName: draft?.appName || 'Safari' },
+        )
+      }
+      className={SMALL + (draft?.kind === kind ? ' bg-[#ffd60a]/20 text-[#ffd60a]' : ' bg-white/[0.06] text-[#d1d1d6] hover:bg-white/[0.12]')}
+    >
+      {text}
+    </button>
+  );
+
+  const profileOptions =
+    draft && draft.chromeProfileDir && !profiles.some((p) => p.directory === draft.chromeProfileDir)
+      ? [...profiles, { directory: draft.chromeProfileDir, name: draft.chromeProfileName || draft.chromeProfileDir }]
+      : profiles;
+
+  const editor = draft && (
+    <div className="flex flex-col gap-3" data-testid="favorite-editor">
+      <div className="flex gap-1.5">
+        {kindButton('website', t('favorites.addWebsite'))}
+        {kindButton('app', t('favorites.addApp'))}
+      </div>
+      <input className={INPUT} value={draft.title} placeholder={t('favorites.titlePlaceholder')} onChange={(e) => patch({ title: e.target.value })} data-testid="favorite-title" />
+      {draft.kind === 'app' ? (
+        <AppPicker
+          value={draft.appName ?? ''}
+          apps={installedApps}
+          onAppsUpdate={onAppsUpdate}
+          onChange={(name) => patch({ appName: name, ...(draft.title === '새 앱' || !draft.title.trim() ? { title: name } : {}) })}
+        />
+      ) : (
+        <>
+          <input
+            className={INPUT}
+            value={draft.url ?? ''}
+            placeholder="https://…"
+            onChange={(e) => {
+              patch({ url: e.target.value });
+              setUrlError('');
+            }}
+            data-testid="favorite-url"
+          />
+          {urlError && <div className="text-[10px] text-[#ff6961]" data-testid="favorite-url-error">{urlError}</div>}
+          <select className={INPUT} value={draft.browser} onChange={(e) => patch({ browser: e.target.value === 'Safari' ? 'Safari' : 'Google Chrome' })} data-testid="favorite-browser">
+            <option value="Google Chrome">Google Chrome</option>
+            <option value="Safari">Safari</option>
+          </select>
+          {draft.browser === 'Google Chrome' && (
+            <label className="flex flex-col gap-1 text-[11px] font-medium text-[#d1d1d6]">
+              {t('favorites.chromeProfile')}
+              <select
+                className={INPUT}
+                value={draft.chromeProfileDir ?? 'Default'}
+                data-testid="favorite-profile"
+                onChange={(e) => {
+                  const dir = e.target.value;
+                  patch({ chromeProfileDir: dir, chromeProfileName: profiles.find((p) => p.directory === dir)?.name ?? dir });
+                }}
+              >
+                {profileOptions.map((p) => (
+                  <option key={p.directory} value={p.directory}>{`${p.name} (${p.directory})`}</option>
+                ))}
+              </select>
+              {profileError && <span className="text-[10px] font-normal text-[#ff6961]" data-testid="favorite-profile-error">{profileError}</span>}
+            </label>
+          )}
+        </>
+      )}
+      <ShortcutRecorder draft={draft} clash={clash} onChange={(shortcut) => patch({ shortcut })} />
+      <div className="flex gap-2">
+        <button type="button" className={SMALL + ' bg-[#ffd60a] text-[#1c1c1e] hover:bg-[#ffe04a]'} onClick={save}>
+          {t('lists.save')}
+        </button>
+        <button type="button" className={GHOST} onClick={() => { setDraft(null); setUrlError(''); }}>
+          {t('lists.cancel')}
+        </button>
+      </div>
+    </div>
+  );
+
+  const details = selected ? (
+    <div className="flex flex-col gap-2 text-xs text-[#d1d1d6]" data-testid="favorite-details">
+      <div className="text-sm font-semibold text-[#f2f2f4]">{selected.title}</div>
+      {selected.kind === 'app' ? (
+        <div>{t('favorites.detailApp') + (selected.appName ?? '')}</div>
+      ) : (
+        <>
+          <div className="break-all">{t('favorites.detailUrl') + (selected.url ?? '')}</div>
+          <div>{t('favorites.detailBrowser') + selected.browser}</div>
+          {selected.browser === 'Google Chrome' && (
+            <div>{`${t('favorites.detailProfile')}${selected.chromeProfileName || 'Default'} (${selected.chromeProfileDir || 'Default'})`}</div>
+          )}
+        </>
+      )}
+      <div>
+        {favoriteShortcutLabel(selected) ? (
+          <>
+            {t('favorites.detailShortcut')}{' '}
+            <span className="rounded bg-[#ffd60a]/15 px-1.5 py-px font-mono text-[#ffd60a]">{favoriteShortcutLabel(selected)}</span>
+          </>
+        ) : (
+          <span className="text-[#8e8e93]">{t('favorites.noShortcut')}</span>
+        )}
+      </div>
+      <div>
+        <button type="button" className={GHOST} onClick={() => edit(selected)}>
+          {t('lists.edit')}
+        </button>
+      </div>
+    </div>
+  ) : (
+    <div className="text-xs text-[#8e8e93]">{t('favorites.selectItem')}</div>
+  );
+
+  return createPortal(
+    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" data-testid="favorites-manager">
+      <button type="button" aria-label={t('lists.close')} className="absolute inset-0 cursor-default bg-black/60" onClick={onClose} />
+      <div
+        className="relative flex w-full max-w-[768px] flex-col overflow-hidden rounded-2xl bg-[#1c1c1e] text-[#f2f2f4] shadow-2xl ring-1 ring-white/10"
+        style={{ height: 'min(560px, 85vh)' }}
+      >
+        <header className="flex shrink-0 items-center gap-3 border-b border-white/8 px-4 py-3">
+          <Star size={16} className="shrink-0 text-[#ffd60a]" fill="#ffd60a" />
+          <div className="min-w-0 flex-1">
+            <div className="text-sm font-semibold">{t('favorites.title')}</div>
+            <div className="truncate text-[10px] text-[#8e8e93]">{t('favorites.subtitle')}</div>
+          </div>
+          <button type="button" className={GHOST} onClick={() => add('website')} data-testid="favorite-add-website">
+            {t('favorites.addWebsite')}
+          </button>
+          <button type="button" className={GHOST} onClick={() => add('app')} data-testid="favorite-add-app">
+            {t('favorites.addApp')}
+          </button>
+          <button type="button" title={t('lists.close')} className="flex h-8 w-8 items-center justify-center rounded-lg text-[#c7c7cc] hover:bg-white/10" onClick={onClose}>
+            <X size={16} />
+          </button>
+        </header>
+        <div className="flex min-h-0 flex-1">
+          <div className="flex w-[42%] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/8 p-3" data-testid="favorite-list">
+            {items.length === 0 ? (
+              <div className="p-2 text-xs text-[#8e8e93]">{t('favorites.empty')}</div>
+            ) : (
+              items.map((f) => (
+                <div
+                  key={f.id}
+                  data-favorite-id={f.id}
+                  onClick={() => {
+                    setSelectedId(f.id);
+                    setDraft(null);
+                  }}
+                  className={
+                    'cursor-pointer rounded-xl p-2.5 ring-1 transition-colors ' +
+                    (f.id === selectedId ? 'bg-white/[0.07] ring-[#ffd60a]/40' : 'bg-white/[0.03] ring-white/[0.06] hover:bg-white/[0.06]')
+                  }
+                >
+                  <div className="flex items-center gap-2">
+                    <span className="min-w-0 flex-1 truncate text-xs font-medium">{f.title}</span>
+                    {favoriteShortcutLabel(f) && (
+                      <span className="rounded bg-[#ffd60a]/15 px-1.5 py-px font-mono text-[10px] text-[#ffd60a]">{favoriteShortcutLabel(f)}</span>
+                    )}
+                  </div>
+                  <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">
+                    {(f.kind === 'app' ? t('favorites.kindApp') : t('favorites.kindWeb')) + ' · ' + describeFavorite(f)}
+                  </div>
+                  <div className="mt-2 flex gap-1.5" onClick={(e) => e.stopPropagation()}>
+                    {confirmId === f.id ? (
+                      <>
+                        <button type="button" className={SMALL + ' bg-[#ff6961]/20 text-[#ff6961] hover:bg-[#ff6961]/30'} onClick={() => remove(f.id)}>
+                          {t('lists.deleteConfirm')}
+                        </button>
+                        <button type="button" className={GHOST} onClick={() => setConfirmId(null)}>
+                          {t('lists.cancel')}
+                        </button>
+                      </>
+                    ) : (
+                      <>
+                        <button type="button" className={GHOST} onClick={() => edit(f)}>
+                          {t('lists.edit')}
+                        </button>
+                        <button type="button" className={GHOST} onClick={() => setConfirmId(f.id)}>
+                          {t('lists.delete')}
+                        </button>
+                      </>
+                    )}
+                  </div>
+                </div>
+              ))
+            )}
+          </div>
+          <div className="min-w-0 flex-1 overflow-y-auto p-4">{editor || details}</div>
+        </div>
+      </div>
+    </div>,
+    document.body,
+  );
+}
