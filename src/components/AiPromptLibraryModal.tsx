@@ -118,7 +118,7 @@ export default function AiPromptLibraryModal({ open, onClose, onSelect }: AiProm
   );
 
   return createPortal(
-    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" data-testid="prompt-library">
+    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid="prompt-library">
       <button type="button" aria-label={t('lists.close')} className="absolute inset-0 cursor-default bg-black/60" onClick={onClose} />
       <div
         className="relative flex w-full max-w-[768px] flex-col overflow-hidden rounded-2xl bg-[#1c1c1e] text-[#f2f2f4] shadow-2xl ring-1 ring-white/10"

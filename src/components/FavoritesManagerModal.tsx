@@ -307,7 +307,7 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
   );
 
   return createPortal(
-    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" data-testid="favorites-manager">
+    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid="favorites-manager">
       <button type="button" aria-label={t('lists.close')} className="absolute inset-0 cursor-default bg-black/60" onClick={onClose} />
       <div
         className="relative flex w-full max-w-[768px] flex-col overflow-hidden rounded-2xl bg-[#1c1c1e] text-[#f2f2f4] shadow-2xl ring-1 ring-white/10"

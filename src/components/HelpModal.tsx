@@ -49,7 +49,7 @@ export default function HelpModal({ open, onClose, docs = HELP_DOCS }: { open: b
   const blocks = useMemo(() => (selected ? parseHelpMarkdown(selected.content) : []), [selected]);
   if (!open) return null;
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center p-6" data-testid="help-modal">
+    <div className="fixed inset-0 z-50 flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid="help-modal">
       <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="help-backdrop" onClick={onClose} />
       <div className="relative flex h-[85vh] w-full max-w-[896px] flex-col overflow-hidden rounded-2xl bg-[#1a1a1d] shadow-2xl ring-1 ring-white/10">
         <div className="flex h-12 shrink-0 items-center gap-2 border-b border-white/[0.06] px-4">

@@ -12,7 +12,7 @@ export interface NewWorkflowModalProps {
 export default function NewWorkflowModal({ open, onClose, onBlank, onPreset, presets = PRESETS }: NewWorkflowModalProps) {
   if (!open) return null;
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center p-6" data-testid="new-workflow-modal">
+    <div className="fixed inset-0 z-50 flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid="new-workflow-modal">
       <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="new-workflow-backdrop" onClick={onClose} />
       <div className="relative w-full max-w-[448px] overflow-hidden rounded-2xl bg-[#1a1a1d] shadow-2xl ring-1 ring-white/10">
         <div className="flex h-12 items-center border-b border-white/[0.06] px-4">

@@ -50,7 +50,7 @@ export default function SettingsModal(p: SettingsModalProps) {
   const missing = missingPermissions(p.permissions);
 
   return (
-    <div className="fixed inset-0 z-[60] flex items-center justify-center p-6" data-testid="settings-modal">
+    <div className="fixed inset-0 z-[60] flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid="settings-modal">
       <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="settings-backdrop" onClick={p.onClose} />
       <div className="relative w-full max-w-[384px] overflow-hidden rounded-2xl bg-[#1a1a1d] shadow-2xl ring-1 ring-white/10">
         <div className="flex h-12 items-center gap-2 border-b border-white/[0.06] px-4">

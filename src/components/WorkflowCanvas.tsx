@@ -175,7 +175,12 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
       const openNow = openIdRef.current != null && blocksRef.current.some((b) => b.id === openIdRef.current);
       const { action, prevent } = canvasKeyAction(
         { key: e.key, meta: e.metaKey, ctrl: e.ctrlKey, inField: isFieldTarget(e.target) },
-        { dialogOpen: openNow, selectedNodes: selectedNodes.current.size, selectedEdges: selectedEdges.current.size },
+        {
+          dialogOpen: openNow,
+          otherDialogOpen: document.querySelector('[aria-modal="true"]:not(.node-detail)') != null,
+          selectedNodes: selectedNodes.current.size,
+          selectedEdges: selectedEdges.current.size,
+        },
       );
       if (prevent) e.preventDefault();
       switch (action) {

@@ -8,7 +8,7 @@ const press = (key: string, o: Partial<{ meta: boolean; ctrl: boolean; inField: 
   inField: false,
   ...o,
 });
-const state = (o: Partial<{ dialogOpen: boolean; selectedNodes: number; selectedEdges: number }> = {}) => ({
+const state = (o: Partial<{ dialogOpen: boolean; otherDialogOpen: boolean; selectedNodes: number; selectedEdges: number }> = {}) => ({
   dialogOpen: false,
   selectedNodes: 0,
   selectedEdges: 0,
@@ -22,6 +22,9 @@ describe('canvasKeyAction', () => {
     ['Escape closes the dialog', press('Escape'), state({ dialogOpen: true }), 'closeDialog', false],
     ['dialog swallows other keys', press('a', { ctrl: true }), state({ dialogOpen: true }), 'none', false],
     ['dialog swallows Delete', press('Delete'), state({ dialogOpen: true, selectedNodes: 1 }), 'none', false],
+    ['another dialog over the canvas keeps Delete', press('Delete'), state({ otherDialogOpen: true, selectedNodes: 1 }), 'none', false],
+    ['another dialog over the canvas keeps paste', press('v', { ctrl: true }), state({ otherDialogOpen: true }), 'none', false],
+    ['another dialog: its Escape is its own', press('Escape'), state({ dialogOpen: true, otherDialogOpen: true }), 'none', false],
     ['Escape without dialog does nothing', press('Escape'), state({ selectedNodes: 1 }), 'none', false],
     ['ctrl+a selects all', press('a', { ctrl: true }), state(), 'selectAll', true],
     ['meta+a selects all', press('a', { meta: true }), state(), 'selectAll', true],

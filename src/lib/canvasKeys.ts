@@ -9,6 +9,8 @@ export interface KeyPress {
 
 export interface CanvasKeyState {
   dialogOpen: boolean;
+  /** Another dialog (settings, help, favourites, …) lies over the canvas: its keys are not the canvas's. */
+  otherDialogOpen?: boolean;
   selectedNodes: number;
   selectedEdges: number;
 }
@@ -26,7 +28,7 @@ export type CanvasKeyAction =
 /** The action and whether the browser's own handling of the key is prevented. */
 export function canvasKeyAction(press: KeyPress, state: CanvasKeyState): { action: CanvasKeyAction; prevent: boolean } {
   const none = { action: 'none' as const, prevent: false };
-  if (press.inField) return none;
+  if (press.inField || state.otherDialogOpen) return none;
   if (state.dialogOpen) return press.key === 'Escape' ? { action: 'closeDialog', prevent: false } : none;
   const mod = press.meta || press.ctrl;
   if (mod && press.key === 'a') return { action: 'selectAll', prevent: true };

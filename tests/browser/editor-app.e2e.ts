@@ -163,6 +163,29 @@ describe('graph editor in the application', () => {
     expect(app.pageErrors).toEqual([]);
   });
 
+  it('keys pressed while another dialog lies over the canvas stay that dialog\'s', async () => {
+    const s = store(seeded());
+    app = await openApp({ commands: s.commands, waitFor: '.react-flow__node' });
+    const { page, bridge } = app;
+    await node(page, 'a').click();
+    await expect.poll(() => page.locator('.react-flow__node.selected').count()).toBe(1);
+    const saves = bridge.callsOf('save_workflows').length;
+
+    await page.getByTestId('settings-button').click();
+    await page.getByTestId('settings-modal').waitFor();
+    await page.keyboard.press('Delete');
+    await page.keyboard.press('Control+a');
+    await page.locator('[data-testid=settings-modal] button[aria-label=close]').click();
+    await expect.poll(() => page.getByTestId('settings-modal').count()).toBe(0);
+    expect(bridge.callsOf('save_workflows').length).toBe(saves);
+    expect(await page.locator('.react-flow__node').count()).toBe(4);
+    expect(await page.locator('.react-flow__node.selected').count()).toBe(1);
+
+    // With the dialog gone the same key deletes the block.
+    await page.keyboard.press('Delete');
+    await expect.poll(() => s.saved()[0].blocks.map((b) => b.id)).toEqual(['b', 'c', 'd']);
+  });
+
   it('adds blocks from the palette, tests one, inserts its output chip into the next block and shows a failed test', async () => {
     let release: () => void = () => {};
     const gate = new Promise<void>((ok) => (release = ok));
