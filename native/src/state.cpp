@@ -8,6 +8,7 @@ std::atomic<bool> AUTOMATION_PERMISSION_GRANTED{false};
 std::atomic<int64_t> AUTOMATION_PROBED_AT_MS{0};
 std::atomic<bool> COORDINATE_CAPTURE_ARMED{false};
 std::atomic<int64_t> LAST_HOTKEY_FIRE_MS{kNeverFired};
+std::atomic<bool> WEB_LOAD_COMPLETE{false};
 
 void reset_for_tests() {
     {
@@ -19,6 +20,7 @@ void reset_for_tests() {
     AUTOMATION_PROBED_AT_MS = 0;
     COORDINATE_CAPTURE_ARMED = false;
     LAST_HOTKEY_FIRE_MS = kNeverFired;
+    WEB_LOAD_COMPLETE = false;
 }
 
 }  // namespace larkspur

@@ -28,6 +28,8 @@ extern std::atomic<bool> COORDINATE_CAPTURE_ARMED;
 // kNeverFired until the first one.
 constexpr int64_t kNeverFired = std::numeric_limits<int64_t>::min();
 extern std::atomic<int64_t> LAST_HOTKEY_FIRE_MS;
+// The browser extension reported a finished page load (set by the local bridge, cleared by a reset).
+extern std::atomic<bool> WEB_LOAD_COMPLETE;
 
 // Back to the start-up values.
 void reset_for_tests();

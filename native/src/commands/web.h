@@ -19,7 +19,7 @@ Status reset_web_load_status(platform::App& app);
 Result<bool> check_web_load_status(platform::App& app);
 Result<bool> check_browser_dom_ready(platform::App& app, const std::string& browser_name);
 
-// Thread body started once at start-up.
+// Thread body started once at start-up: the local bridge on 127.0.0.1:3012 (commands/web/local_bridge.h).
 void run_local_http_bridge();
 
 }  // namespace larkspur

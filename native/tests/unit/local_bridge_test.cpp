@@ -1,0 +1,173 @@
+// The local bridge with real sockets on a free port: who may signal a finished load, the replies byte for
+// byte, and that a silent client holds nobody up.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "commands/web/local_bridge.h"
+#include "state.h"
+#include "support/diag.h"
+
+using namespace larkspur;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Client {
+public:
+    explicit Client(uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        timeval tv{10, 0};  // a stuck bridge fails the test instead of hanging it
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    ~Client() { ::close(fd_); }
+    // The bridge has neither answered nor closed this connection yet.
+    bool still_open() {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+    void send(std::string_view bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    void finish_sending() { ::shutdown(fd_, SHUT_WR); }
+    std::string read_all() {
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, size_t(n));
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+const std::string kA =
+    "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+    "Access-Control-Allow-Headers: Content-Type\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+    "{\"status\":\"ok\",\"received\":true}\r\n";
+const std::string kB =
+    "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+    "Access-Control-Allow-Headers: Content-Type\r\nConnection: close\r\n\r\n";
+const std::string kC =
+    "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+    "{\"status\":\"running\"}\r\n";
+const std::string kRefused =
+    "HTTP/1.1 403 Forbidden\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"status\":\"forbidden\"}\r\n";
+const std::string kSignalLine = "Received web load completion signal from browser extension.";
+
+class LocalBridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_for_tests();
+        std::promise<net::LoopbackServer*> listening;
+        thread_ = std::thread([&] { run_local_http_bridge(0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
+        server_ = listening.get_future().get();
+        port = server_->port();
+    }
+    void TearDown() override {
+        server_->stop();
+        thread_.join();
+        reset_for_tests();
+    }
+    std::string ask(const std::string& request) {
+        Client c(port);
+        c.send(request);
+        return c.read_all();
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+    diag::Capture lines;
+    uint16_t port = 0;
+
+private:
+    std::thread thread_;
+    net::LoopbackServer* server_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LocalBridge, ListensOnLoopbackAndPrintsTheLine) {
+    EXPECT_EQ(lines.out(), std::vector<std::string>{"Local HTTP bridge listening on http://127.0.0.1:" + std::to_string(port) + "..."});
+    EXPECT_EQ(kA.size(), 229u);
+    EXPECT_EQ(kB.size(), 164u);
+    EXPECT_EQ(kC.size(), 124u);
+}
+
+TEST_F(LocalBridge, RepliesAndTheFlagByRequest) {
+    const std::string h = "Host: " + host() + "\r\n";
+    const std::string local = "Host: localhost:" + std::to_string(port) + "\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        const std::string& reply;
+        bool signals;
+    } cases[] = {
+        {"GET with a query", "GET /complete?x=1 HTTP/1.1\r\n" + h + "\r\n", kA, true},
+        {"POST from an extension", "POST /complete HTTP/1.1\r\n" + local + "Origin: chrome-extension://abcdefgh\r\n"
+                                   "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}", kA, true},
+        {"another extension", "GET /complete HTTP/1.1\r\nhost: LOCALHOST:" + std::to_string(port) +
+                              "\r\nOrigin: moz-extension://1234-5678\r\n\r\n", kA, true},
+        {"preflight", "OPTIONS /complete HTTP/1.1\r\n" + h + "Origin: chrome-extension://abcdefgh\r\n"
+                      "Access-Control-Request-Method: POST\r\n\r\n", kB, false},
+        {"status", "GET / HTTP/1.1\r\n" + h + "\r\n", kC, false},
+        {"other method", "HEAD /complete HTTP/1.1\r\n" + h + "\r\n", kC, false},
+        {"garbage", std::string("\x16\x03\x01 hello\r\n") + h + "\r\n", kC, false},
+        {"a web page", "GET /complete HTTP/1.1\r\n" + h + "Origin: https://evil.example\r\n\r\n", kRefused, false},
+        {"an opaque page", "POST /complete HTTP/1.1\r\n" + h + "Origin: null\r\nContent-Length: 0\r\n\r\n", kRefused, false},
+        {"a web preflight", "OPTIONS /complete HTTP/1.1\r\n" + h + "Origin: http://localhost:8000\r\n\r\n", kRefused, false},
+        {"an extension beside a page", "GET /complete HTTP/1.1\r\n" + h + "Origin: chrome-extension://a\r\nOrigin: https://b\r\n\r\n", kRefused, false},
+        {"a rebound name", "GET /complete HTTP/1.1\r\nHost: attacker.example:" + std::to_string(port) + "\r\n\r\n", kRefused, false},
+        {"no port", "GET /complete HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", kRefused, false},
+        {"two hosts", "GET /complete HTTP/1.1\r\n" + h + "Host: evil.example\r\n\r\n", kRefused, false},
+        {"no host", "GET /complete HTTP/1.0\r\n\r\n", kRefused, false},
+    };
+    for (const auto& c : cases) {
+        WEB_LOAD_COMPLETE = false;
+        lines.clear();
+        EXPECT_EQ(ask(c.request), c.reply) << c.what;
+        EXPECT_EQ(WEB_LOAD_COMPLETE.load(), c.signals) << c.what;
+        EXPECT_EQ(lines.out(), c.signals ? std::vector<std::string>{kSignalLine} : std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST_F(LocalBridge, AnIdleClientHoldsNobodyUpAndIsDroppedWithoutAReply) {
+    Client idle(port);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask("GET /complete HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"), kA);
+    EXPECT_TRUE(idle.still_open());  // answered while the silent one still waits for its time-out
+    EXPECT_TRUE(WEB_LOAD_COMPLETE.load());
+    EXPECT_EQ(idle.read_all(), "");  // closed after its 2 s, nothing sent
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
+
+    // A request whose sender stopped before the blank line is still read and answered.
+    WEB_LOAD_COMPLETE = false;
+    Client partial(port);
+    partial.send("POST /complete HTTP/1.1\r\nHost: " + host() + "\r\n");
+    partial.finish_sending();
+    EXPECT_EQ(partial.read_all(), kA);
+    EXPECT_TRUE(WEB_LOAD_COMPLETE.load());
+}
+
+TEST(LocalBridgeBind, APortInUseIsReportedAndTheThreadEnds) {
+    auto holder = net::LoopbackServer::bind(0);
+    ASSERT_TRUE(holder.ok()) << holder.error();
+    const uint16_t taken = (*holder)->port();
+    diag::Capture lines;
+    bool called = false;
+    run_local_http_bridge(taken, [&](net::LoopbackServer&) { called = true; });  // returns at once
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(lines.out().empty());
+    EXPECT_EQ(lines.err(), std::vector<std::string>{"Failed to bind to local port " + std::to_string(taken) +
+                                                    ": Address already in use (os error 98). Chrome extension bridge unavailable."});
+}

@@ -1,0 +1,99 @@
+import { Globe } from 'lucide-react';
+import { parseWebLoadingWaitParams, serializeWebLoadingWaitParams, type WebLoadingWaitParams } from '../../lib/blockParams';
+import { safeInvoke } from '../../lib/shellBridge';
+import { waitMs } from '../delay';
+import { createParsedBlockModule } from '../factory';
+import { nativeShellGuard } from '../invoke';
+import type { BlockResult, ParsedFieldsProps } from '../types';
+import { FIELD_CLASS } from '../ui';
+import { BROWSER_OPTIONS } from '../web_extract';
+
+export const DOM_POLL_MS = 800;
+export const SIGNAL_POLL_MS = 400;
+
+export const MODES: readonly [string, string][] = [
+  ['applescript', 'DOM 검사'],
+  ['websocket', '확장 신호'],
+  ['sleep', '단순 대기'],
+];
+
+export const DOM_TIMEOUT_TEXT = (t: number) => `DOM complete 대기 타임아웃 (${t}초). 브라우저/탭을 확인하세요.`;
+export const SIGNAL_TIMEOUT_TEXT = (t: number) => `확장 프로그램 신호 타임아웃 (${t}초). 3012 브리지를 확인하세요.`;
+
+const pause = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+
+const timeoutOf = (text: string) => {
+  const n = parseInt(text, 10);
+  return Number.isNaN(n) || n === 0 ? 20 : n;
+};
+
+function Fields({ params, disabled, update }: ParsedFieldsProps<WebLoadingWaitParams>) {
+  return (
+    <div className="flex items-center gap-2">
+      <select aria-label="mode" value={params.mode} disabled={disabled} onChange={(e) => update((p) => ({ ...p, mode: e.target.value }))} className={FIELD_CLASS.replace('w-full', 'flex-1 min-w-0')}>
+        {MODES.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+      <select aria-label="browser" value={params.browser} disabled={disabled} onChange={(e) => update((p) => ({ ...p, browser: e.target.value }))} className={FIELD_CLASS.replace('w-full', 'flex-1 min-w-0')}>
+        {BROWSER_OPTIONS.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+      <input type="number" aria-label="timeout" value={params.timeout} disabled={disabled} onChange={(e) => update((p) => ({ ...p, timeout: timeoutOf(e.target.value) }))} className={FIELD_CLASS.replace('w-full', 'w-20')} />
+    </div>
+  );
+}
+
+// Each check is awaited before the pause, so at most one is in flight. A stop of the run does not cut
+// the wait short; the engine drops the result.
+async function waitForLoad(p: WebLoadingWaitParams): Promise<BlockResult> {
+  const refused = await nativeShellGuard();
+  if (refused) return refused;
+  const deadline = Date.now() + p.timeout * 1000;
+  if (p.mode === 'applescript') {
+    while (Date.now() < deadline) {
+      try {
+        if ((await safeInvoke<boolean>('check_browser_dom_ready', { browserName: p.browser })) === true) {
+          return { ok: true, output: 'DOM complete' };
+        }
+      } catch {
+        // a browser that refuses now may answer at the next check
+      }
+      await pause(DOM_POLL_MS);
+    }
+    return { ok: false, error: DOM_TIMEOUT_TEXT(p.timeout) };
+  }
+  if (p.mode === 'websocket') {
+    // A rejection here ends the block with its text (executeBlock turns the throw into the failure).
+    await safeInvoke('reset_web_load_status');
+    while (Date.now() < deadline) {
+      if ((await safeInvoke<boolean>('check_web_load_status')) === true) return { ok: true, output: 'extension signal' };
+      await pause(SIGNAL_POLL_MS);
+    }
+    return { ok: false, error: SIGNAL_TIMEOUT_TEXT(p.timeout) };
+  }
+  await waitMs(p.timeout * 1000);
+  return { ok: true, output: `slept ${p.timeout}s` };
+}
+
+export default createParsedBlockModule<WebLoadingWaitParams>({
+  meta: {
+    type: 'web_loading_wait',
+    label: '웹 로딩 대기',
+    hint: 'DOM 완료 대기',
+    defaultTitle: '웹 로딩 대기',
+    group: '웹',
+    release: 2,
+  },
+  icon: Globe,
+  defaultParams: { mode: 'applescript', browser: 'Google Chrome', timeout: 25 },
+  parse: parseWebLoadingWaitParams,
+  serialize: serializeWebLoadingWaitParams,
+  Fields,
+  execute: waitForLoad,
+});
