@@ -19,6 +19,7 @@
 #include "json/json.h"
 #include "platform/linux/shell_open.h"
 #include "platform/linux/updater.h"
+#include "platform/linux/web_view_setup.h"
 #include "platform/shell.h"
 
 namespace larkspur::platform {
@@ -306,16 +307,8 @@ void GtkShell::build_window() {
 
     auto data = config::app_data_dir(ctx_.config.identifier);
     auto cache = config::app_cache_dir(ctx_.config.identifier);
-    WebKitWebsiteDataManager* mgr = nullptr;
-    if (data && cache) {
-        std::string d = (*data / "webview").string(), c = (*cache / "webview").string();
-        mgr = webkit_website_data_manager_new("base-data-directory", d.c_str(), "base-cache-directory", c.c_str(),
-                                              nullptr);
-    } else {
-        mgr = webkit_website_data_manager_new_ephemeral();
-    }
-    web_ctx_ = webkit_web_context_new_with_website_data_manager(mgr);
-    g_object_unref(mgr);
+    web_ctx_ = linux_shell::new_web_context(data ? (*data / "webview").string() : std::string(),
+                                            cache ? (*cache / "webview").string() : std::string());
     webkit_web_context_register_uri_scheme(
         web_ctx_, config::APP_SCHEME,
         [](WebKitURISchemeRequest* req, gpointer self) { static_cast<GtkShell*>(self)->serve(req); }, this, nullptr);
@@ -369,9 +362,7 @@ void GtkShell::build_window() {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_ctx_, "user-content-manager", ucm,
                                          "is-controlled-by-automation", opts_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    linux_shell::apply_web_view_settings(view_);
 
     g_signal_connect(view_, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t,
@@ -408,6 +399,7 @@ void GtkShell::build_window() {
 
 int GtkShell::run() {
     served_policy_ = ctx_.config.csp;
+    linux_shell::prepare_web_view_environment();
     gtk_init(nullptr, nullptr);
     g_set_prgname("larkspur-automation");
     build_window();
