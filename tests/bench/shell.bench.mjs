@@ -12,9 +12,9 @@ const { module: lib } = await runnerImport(new URL('../e2e/lib/app.ts', import.m
   configFile: false,
 });
 
-const STARTS = Number(process.env.BENCH_STARTS ?? 7);
-const ROUND_TRIP_RUNS = Number(process.env.BENCH_ROUND_TRIP_RUNS ?? 5);
-const CALLS = 1000;
+const STARTS = Number(process.env.BENCH_STARTS ?? 9);
+const ROUND_TRIP_RUNS = Number(process.env.BENCH_ROUND_TRIP_RUNS ?? 15);
+const CALLS = 300;
 const PROGRAMS = { app: lib.APP_BINARY, floor: path.join(lib.ROOT, 'build/bin/shell_floor') };
 const GOALS = { startMs: 100, roundTripRatio: 1.2, memoryMiB: 30 };
 
@@ -49,13 +49,15 @@ function descendants(pid) {
 }
 
 // Proportional set size: each shared page counted once across the processes (RSS would count the WebKit
-// libraries once per process).
-function pssKiB(pid) {
+// libraries once per process). A library page that other programs on the machine map as well is shared
+// with them too, so PSS moves with whatever else runs; the private pages beside it do not.
+function memoryKiB(pid) {
   try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return m ? Number(m[1]) : 0;
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0);
+    return { pss: field('Pss'), private: field('Private_Clean') + field('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, private: 0 };
   }
 }
 
@@ -87,8 +89,9 @@ async function oneStart(binary) {
     });
     await new Promise((r) => setTimeout(r, 1500));
     const pids = [child.pid, ...descendants(child.pid)];
-    const pss = pids.reduce((sum, p) => sum + pssKiB(p), 0);
-    return { firstCall, memoryMiB: pss / 1024, processes: pids.length };
+    const mem = pids.map(memoryKiB);
+    const sum = (k) => mem.reduce((t, m) => t + m[k], 0) / 1024;
+    return { firstCall, memoryMiB: sum('pss'), privateMiB: sum('private'), processes: pids.length };
   } finally {
     for (const p of [...descendants(child.pid), child.pid].reverse()) {
       try {
@@ -141,6 +144,7 @@ for (const k of ['app', 'floor']) {
     startMs: median(starts[k].map((s) => s.firstCall)),
     roundUs: median(perRun[k]),
     memoryMiB: median(starts[k].map((s) => s.memoryMiB)),
+    privateMiB: median(starts[k].map((s) => s.privateMiB)),
     processes: median(starts[k].map((s) => s.processes)),
   };
 }
@@ -158,3 +162,4 @@ line('round trip of a trivial command', `${fmt(fig.app.roundUs)} µs`, `${fmt(fi
 const memGap = fig.app.memoryMiB - fig.floor.memoryMiB;
 line(`memory (PSS), with ${fig.app.processes - 1} / ${fig.floor.processes - 1} child processes`, `${fmt(fig.app.memoryMiB)} MB`,
   `${fmt(fig.floor.memoryMiB)} MB`, `${signed(memGap)} MB`, `within floor + ${GOALS.memoryMiB} MB`, memGap <= GOALS.memoryMiB);
+console.log(`${'  of which private to them'.padEnd(38)} app ${`${fmt(fig.app.privateMiB)} MB`.padStart(10)}   floor ${`${fmt(fig.floor.privateMiB)} MB`.padStart(10)}   ${`${signed(fig.app.privateMiB - fig.floor.privateMiB)} MB`.padStart(9)}`);

@@ -1,8 +1,28 @@
 #include "platform/linux/web_view_setup.h"
 
+#include <glob.h>
+
+#include <cstdlib>
+
 namespace larkspur::platform::linux_shell {
 
-void prepare_web_view_environment() {}
+namespace {
+
+// A GPU's render node; without one Mesa renders GL on the CPU.
+bool has_render_node() {
+    glob_t g{};
+    bool found = ::glob("/dev/dri/renderD*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+    globfree(&g);
+    return found;
+}
+
+}  // namespace
+
+void prepare_web_view_environment() {
+    // Without a GPU the DMA-BUF renderer composites through software GL: about 100 MB more in the web
+    // process and a slower start than painting without it, for no gain. A GPU keeps WebKit's default.
+    if (!has_render_node()) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
 
 WebKitWebContext* new_web_context(const std::string& data_dir, const std::string& cache_dir) {
     WebKitWebsiteDataManager* mgr =
