@@ -3,12 +3,9 @@ import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
 import FavoriteRunPickerModal from './components/FavoriteRunPickerModal';
 import Header from './components/Header';
-import HelpModal from './components/HelpModal';
 import HotkeyPanel from './components/HotkeyPanel';
 import LogPane from './components/LogPane';
-import NewWorkflowModal from './components/NewWorkflowModal';
 import SchedulePanel, { DEFAULT_SCHEDULE } from './components/SchedulePanel';
-import SettingsModal from './components/SettingsModal';
 import Sidebar from './components/Sidebar';
 import UpdateBanner from './components/UpdateBanner';
 import { useAppUpdater } from './hooks/useAppUpdater';
@@ -18,14 +15,20 @@ import { useNativeEvents, type NativeEventHandlers, type WorkflowFiredPayload } 
 import { useSystemEnv } from './hooks/useSystemEnv';
 import { useWorkflowRunner } from './hooks/useWorkflowRunner';
 import { useWorkflows } from './hooks/useWorkflows';
-import WorkflowCanvas from './components/WorkflowCanvas';
 import { useDocumentLanguage, useT } from './i18n';
 import { parseMouseClickParams, serializeMouseClickParams } from './lib/blockParams';
 import { loadDesktopFolder } from './lib/desktopFolder';
 import { formatChord } from './lib/keyboardChord';
 import { emptyHotkey } from './lib/workflowHotkey';
 import { safeInvoke } from './lib/shellBridge';
+import { onFirstOpen, onFirstUse } from './lib/loadOnUse';
 import type { WorkflowBlock } from './lib/workflowGraph';
+
+// Loaded on first use, each its own file of the build.
+const HelpModal = onFirstOpen(() => import('./components/HelpModal'));
+const NewWorkflowModal = onFirstOpen(() => import('./components/NewWorkflowModal'));
+const SettingsModal = onFirstOpen(() => import('./components/SettingsModal'));
+const WorkflowCanvas = onFirstUse(() => import('./components/WorkflowCanvas'));
 
 export default function App() {
   useDocumentLanguage();

@@ -1,5 +1,5 @@
 // Pure parts of the canvas: what it draws from a workflow, when it redraws, which connections it accepts.
-import { Position, type Edge, type Node, type NodeHandle } from '@xyflow/react';
+import type { Edge, Node, NodeHandle } from '@xyflow/react';
 import { canReach, newEdgeId, type WorkflowBlock, type WorkflowEdge } from './workflowGraph';
 import { finiteCoord } from './workflowClipboard';
 
@@ -80,7 +80,8 @@ export function estimatedNodeBox(b: Pick<CanvasBlock, 'type' | 'title'>): { init
   const handle = (type: 'source' | 'target', y: number, id: string | null = null): NodeHandle => ({
     id,
     type,
-    position: type === 'source' ? Position.Right : Position.Left,
+    // Position.Right and Position.Left, without loading React Flow for them
+    position: (type === 'source' ? 'right' : 'left') as NodeHandle['position'],
     x: type === 'source' ? width - 5 : -5,
     y,
     width: 10,
