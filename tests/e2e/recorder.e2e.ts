@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { launchApp, type LarkspurApp } from './lib/app';
 import { TextField } from './lib/textField';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));

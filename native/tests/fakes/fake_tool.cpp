@@ -12,8 +12,6 @@
 //   FAKE_<NAME>_MATCH_1 ... _MATCH_9        more such rules, each with its own _STDOUT, _STDERR and _EXIT
 //                                           (FAKE_<NAME>_MATCH_1_STDOUT, ...); the first rule that matches
 //                                           answers, the plain _MATCH first
-//   FAKE_<NAME>_COPY_TO_LAST                a file whose bytes are written to the path in the last argument
-//                                           (what a screenshot tool writes)
 //   FAKE_<NAME>_THUMBNAIL_FROM              a file whose bytes are copied into the folder after "-o", named
 //                                           FAKE_<NAME>_THUMBNAIL_NAME or else "<file name of the last
 //                                           argument>.png" (what a thumbnail tool writes); "{}" in it stands
@@ -87,11 +85,6 @@ int main(int argc, char** argv) {
         if (auto at = source.find("{}"); at != std::string::npos) source.replace(at, 2, base);
         std::ifstream in(source, std::ios::binary);
         std::ofstream out(dir + "/" + (fixed ? std::string(fixed) : base + ".png"), std::ios::binary);
-        out << in.rdbuf();
-    }
-    if (const char* from = env("FAKE_" + upper + "_COPY_TO_LAST"); from && argc > 1) {
-        std::ifstream in(from, std::ios::binary);
-        std::ofstream out(argv[argc - 1], std::ios::binary);
         out << in.rdbuf();
     }
     std::string answer = "FAKE_" + upper;
