@@ -7,6 +7,7 @@ import HelpModal from './components/HelpModal';
 import HotkeyPanel from './components/HotkeyPanel';
 import LogPane from './components/LogPane';
 import NewWorkflowModal from './components/NewWorkflowModal';
+import RecordingPanel from './components/RecordingPanel';
 import SchedulePanel, { DEFAULT_SCHEDULE } from './components/SchedulePanel';
 import SettingsModal from './components/SettingsModal';
 import Sidebar from './components/Sidebar';
@@ -15,6 +16,7 @@ import { useAppUpdater } from './hooks/useAppUpdater';
 import { useCapture } from './hooks/useCapture';
 import { useLogs } from './hooks/useLogs';
 import { useNativeEvents, type NativeEventHandlers, type WorkflowFiredPayload } from './hooks/useNativeEvents';
+import { useSessionRecorder } from './hooks/useSessionRecorder';
 import { useSystemEnv } from './hooks/useSystemEnv';
 import { useWorkflowRunner } from './hooks/useWorkflowRunner';
 import { useWorkflows } from './hooks/useWorkflows';
@@ -57,6 +59,9 @@ export default function App() {
     addLog,
   });
   const { isRunning, isRunningRef, runWorkflow } = runner;
+
+  // The session recorder's state and its three native events.
+  const recorder = useSessionRecorder({ addLog });
 
   // Handlers registered once read the latest list and run function through these.
   const workflowsRef = useRef(workflows);
@@ -164,7 +169,18 @@ export default function App() {
             />
           </div>
         )}
-        {/* The recording panel mounts here when it lands. */}
+        <RecordingPanel
+          isRecording={recorder.isRecording}
+          loading={recorder.loading}
+          sessions={recorder.sessions}
+          liveEvents={recorder.liveEvents}
+          selectedDetail={recorder.selectedDetail}
+          onStart={() => void recorder.startRecording()}
+          onStop={() => void recorder.stopRecording()}
+          onSelectSession={(id) => void recorder.loadSession(id)}
+          onDeleteSession={(id) => void recorder.deleteSession(id)}
+          disabled={isRunning || capture.isCapturing}
+        />
         <div className="relative min-h-0 flex-1" data-testid="content">
           {active ? (
             <WorkflowCanvas
