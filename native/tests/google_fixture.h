@@ -108,3 +108,54 @@ private:
 };
 
 }  // namespace larkspur::testing
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace larkspur::testing {
+
+// Sends bytes to 127.0.0.1:port as a browser would and reads the reply until the server closes.
+inline std::string http_exchange(uint16_t port, const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return "<no connection>";
+    }
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+    }
+    std::string reply;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, size_t(n));
+    ::close(fd);
+    return reply;
+}
+
+inline std::string get_request(const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: test-browser\r\n\r\n";
+}
+
+// The decoded query of a URL, in order.
+inline std::vector<std::pair<std::string, std::string>> query_of(const std::string& url) {
+    auto q = url.find('?');
+    return form_fields(q == std::string::npos ? "" : url.substr(q + 1));
+}
+
+inline uint16_t port_of_redirect(const std::string& redirect) {
+    auto colon = redirect.rfind(':');
+    return uint16_t(std::stoi(redirect.substr(colon + 1)));
+}
+
+}  // namespace larkspur::testing
