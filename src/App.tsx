@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
+import { GoogleAuthDialogHost } from './components/GoogleSheetsAuthModal';
 import Header from './components/Header';
 import HelpModal from './components/HelpModal';
 import HotkeyPanel from './components/HotkeyPanel';
@@ -215,6 +216,8 @@ export default function App() {
       />
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
       {/* The favourite chooser mounts here when it lands. */}
+      {/* The Google connection dialog, opened from a Sheets block's editor. */}
+      <GoogleAuthDialogHost />
       {!updateDismissed && (
         <UpdateBanner
           status={updater.status}
