@@ -167,8 +167,10 @@ TEST_F(GoogleStore, OlderFilesThatHoldSecretsAreStillReadAndNotRewrittenWithThem
     EXPECT_EQ(status(), R"({"configured":true,"connected":true,"email":null,"clientIdHint":"legacy-id"})");
     EXPECT_EQ(read_text(data("google_oauth_config.json")), config);  // reading writes nothing
 
-    // What the store holds wins over the old file, token by token.
+    // What the store holds wins over the old file, token by token (another instance wrote the item, then
+    // the file).
     secrets->put("refresh_token", "new-refresh");
+    write_text(data("google_oauth.json"), tokens + " ");
     EXPECT_EQ(load_google_token_store(app)->refresh_token, "new-refresh");
     EXPECT_EQ(load_google_token_store(app)->access_token, "old-access");
 
@@ -217,4 +219,53 @@ TEST_F(GoogleStore, AFailingSecretStoreIsReportedAndWritesNoFile) {
     EXPECT_FALSE(fs::exists(data("google_oauth_config.json")));
     EXPECT_FALSE(save_google_token_store(app, {"a", "r", 1, std::nullopt}).ok());
     EXPECT_FALSE(fs::exists(data("google_oauth.json")));
+}
+
+namespace {
+
+// Counts what reaches the keyring.
+struct CountingStore : platform::SecretStore {
+    explicit CountingStore(std::shared_ptr<platform::SecretStore> inner) : inner(std::move(inner)) {}
+    Result<std::optional<std::string>> read(std::string_view name) override {
+        ++reads;
+        return inner->read(name);
+    }
+    Status write(std::string_view name, std::string_view value) override { return inner->write(name, value); }
+    Status remove(std::string_view name) override { return inner->remove(name); }
+    std::shared_ptr<platform::SecretStore> inner;
+    int reads = 0;
+};
+
+}  // namespace
+
+TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenTheFileBesideItsItemsChanged) {
+    auto counting = std::make_shared<CountingStore>(secrets);
+    platform::ScopedBackend<platform::SecretStore> guard(counting);
+    configure("client-id", "shh");
+    connect();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(status().find(R"("connected":true)"), std::string::npos);
+    EXPECT_EQ(counting->reads, 3);  // client_secret, access_token, refresh_token: once
+
+    // Our own saves are remembered as written.
+    ASSERT_TRUE(save_google_token_store(app, {"ya29.next", "1//next", 9, std::nullopt}).ok());
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.next");
+    EXPECT_EQ(resolve_google_client_config(app).client_secret, "shh");
+    EXPECT_EQ(counting->reads, 3);
+
+    // Another writer: the items, then the file.
+    secrets->put("access_token", "ya29.other");
+    write_text(data("google_oauth.json"), read_text(data("google_oauth.json")) + "\n");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
+    EXPECT_EQ(counting->reads, 5);
+
+    // A keyring that fails is asked again next time.
+    secrets->fail_with("no keyring available: x");
+    write_text(data("google_oauth.json"), read_text(data("google_oauth.json")) + "\n");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "");
+    secrets->fail_with(std::nullopt);
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
+
+    ASSERT_TRUE(google_oauth_disconnect(app).ok());
+    connect("ya29.again", "");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.again");
 }

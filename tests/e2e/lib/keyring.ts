@@ -12,6 +12,8 @@ export interface TestKeyring {
   address: string;
   /** The secret stored under the application's service and this account, or null. */
   lookup(account: string): string | null;
+  /** Stores a secret there, as another program would. */
+  store(account: string, value: string): void;
   stop(): Promise<void>;
 }
 
@@ -74,9 +76,18 @@ export async function startKeyring(): Promise<TestKeyring> {
     if (Date.now() > deadline) throw new Error('gnome-keyring-daemon never took org.freedesktop.secrets');
     await new Promise((r) => setTimeout(r, 50));
   }
+  const store = (account: string, value: string) => {
+    execFileSync('secret-tool', ['store', `--label=${APP_IDENTIFIER} ${account}`, 'service', APP_IDENTIFIER, 'account', account], {
+      env,
+      input: value,
+      stdio: ['pipe', 'ignore', 'ignore'],
+      timeout: 10_000,
+    });
+  };
   return {
     address,
     lookup,
+    store,
     stop: async () => {
       for (const child of [daemon, bus]) {
         if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
+#include <map>
 #include <mutex>
 #include <variant>
 
@@ -84,11 +86,77 @@ std::optional<GoogleTokenStore> read_token_file(const fs::path& path) {
     return s;
 }
 
+// A keyring round trip costs milliseconds and a Sheets request needs three items. We write an item only
+// together with the file beside it (the items first, then the file), so an item read is kept until that
+// file changes; then the keyring is asked again.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    bool operator==(const Stamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+struct CachedSecret {
+    const platform::SecretStore* backend = nullptr;
+    Stamp stamp;
+    std::optional<std::string> value;
+};
+std::mutex secret_mu;
+std::map<std::string, CachedSecret>& secret_cache() {
+    static auto* m = new std::map<std::string, CachedSecret>();
+    return *m;
+}
+
+std::optional<Stamp> stamp_of(const fs::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+std::string cache_key(const fs::path& file, const char* name) { return file.string() + '\n' + name; }
+
 // A value the secret store holds (not empty); a store that cannot be reached holds nothing.
-std::optional<std::string> stored_secret(const char* name) {
-    auto r = platform::Backend<platform::SecretStore>::get()->read(name);
-    if (!r.ok() || !r.value() || r.value()->empty()) return std::nullopt;
-    return *r.value();
+std::optional<std::string> stored_secret(const char* name, const fs::path& beside) {
+    auto backend = platform::Backend<platform::SecretStore>::get();
+    const auto stamp = stamp_of(beside);
+    const std::string key = cache_key(beside, name);
+    if (stamp) {
+        std::lock_guard lock(secret_mu);
+        auto it = secret_cache().find(key);
+        if (it != secret_cache().end() && it->second.backend == backend.get() && it->second.stamp == *stamp)
+            return it->second.value;
+    }
+    auto r = backend->read(name);
+    if (!r.ok()) return std::nullopt;  // not kept: the keyring may be back next time
+    std::optional<std::string> value;
+    if (r.value() && !r.value()->empty()) value = *r.value();
+    if (stamp) {
+        std::lock_guard lock(secret_mu);
+        secret_cache()[key] = {backend.get(), *stamp, value};
+    }
+    return value;
+}
+
+// After writing the file beside the items: what they now hold.
+void remember_secrets(const fs::path& beside, std::initializer_list<std::pair<const char*, std::string_view>> items) {
+    auto backend = platform::Backend<platform::SecretStore>::get();
+    const auto stamp = stamp_of(beside);
+    std::lock_guard lock(secret_mu);
+    for (const auto& [name, value] : items) {
+        if (!stamp) {
+            secret_cache().erase(cache_key(beside, name));
+            continue;
+        }
+        secret_cache()[cache_key(beside, name)] = {
+            backend.get(), *stamp, value.empty() ? std::nullopt : std::optional<std::string>(value)};
+    }
+}
+
+void forget_secrets(const fs::path& beside, std::initializer_list<const char*> names) {
+    std::lock_guard lock(secret_mu);
+    for (const char* name : names) secret_cache().erase(cache_key(beside, name));
 }
 
 bool is_blank(std::string_view s) { return text::trim(s).empty(); }
@@ -212,7 +280,7 @@ GoogleOAuthConfig resolve_google_client_config(platform::App& app, const Resolve
     // 1. What the user saved in the dialog.
     if (auto path = google_data_file_path(app, CONFIG_FILE); path.ok()) {
         if (auto saved = read_client_file(*path); saved && !is_blank(saved->client_id)) {
-            if (auto secret = stored_secret(ITEM_CLIENT_SECRET)) saved->client_secret = *secret;
+            if (auto secret = stored_secret(ITEM_CLIENT_SECRET, *path)) saved->client_secret = *secret;
             return *saved;
         }
     }
@@ -250,8 +318,8 @@ std::optional<GoogleTokenStore> load_google_token_store(platform::App& app) {
     auto s = read_token_file(*path);
     if (!s) return std::nullopt;
     // Tokens of an older file stay usable until the next save moves them into the secret store.
-    if (auto a = stored_secret(ITEM_ACCESS_TOKEN)) s->access_token = *a;
-    if (auto r = stored_secret(ITEM_REFRESH_TOKEN)) s->refresh_token = *r;
+    if (auto a = stored_secret(ITEM_ACCESS_TOKEN, *path)) s->access_token = *a;
+    if (auto r = stored_secret(ITEM_REFRESH_TOKEN, *path)) s->refresh_token = *r;
     return s;
 }
 
@@ -259,9 +327,12 @@ Status save_google_token_store(platform::App& app, const GoogleTokenStore& store
     auto path = google_data_file_path(app, TOKEN_FILE);
     if (!path.ok()) return err(path.error());
     auto secrets = platform::Backend<platform::SecretStore>::get();
+    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
     if (Status w = secrets->write(ITEM_ACCESS_TOKEN, store.access_token); !w) return w;
     if (Status w = secrets->write(ITEM_REFRESH_TOKEN, store.refresh_token); !w) return w;
-    return files::write_private_file(*path, pretty_token_file(store));
+    if (Status w = files::write_private_file(*path, pretty_token_file(store)); !w) return w;
+    remember_secrets(*path, {{ITEM_ACCESS_TOKEN, store.access_token}, {ITEM_REFRESH_TOKEN, store.refresh_token}});
+    return ok_status();
 }
 
 std::optional<std::string> status_client_id_hint(const GoogleOAuthConfig& config) {
@@ -290,9 +361,11 @@ Result<std::string> save_client_config(platform::App& app, const std::string& cl
     if (id.empty()) return err("Client ID는 필수입니다.");
     auto path = google_data_file_path(app, CONFIG_FILE);
     if (!path.ok()) return err(path.error());
+    forget_secrets(*path, {ITEM_CLIENT_SECRET});
     if (Status w = platform::Backend<platform::SecretStore>::get()->write(ITEM_CLIENT_SECRET, secret); !w)
         return err(w.error());
     if (Status w = files::write_private_file(*path, pretty_config(id)); !w) return err(w.error());
+    remember_secrets(*path, {{ITEM_CLIENT_SECRET, secret}});
     return std::string("Google OAuth 설정을 저장했습니다.");
 }
 
@@ -303,6 +376,7 @@ Result<std::string> disconnect(platform::App& app) {
     if (::lstat(path->c_str(), &st) == 0) {
         if (::unlink(path->c_str()) != 0) return err(text::os_error_text(errno));
     }
+    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
     auto secrets = platform::Backend<platform::SecretStore>::get();
     if (Status r = secrets->remove(ITEM_ACCESS_TOKEN); !r) return err(r.error());
     if (Status r = secrets->remove(ITEM_REFRESH_TOKEN); !r) return err(r.error());
