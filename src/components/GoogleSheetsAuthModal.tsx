@@ -44,7 +44,14 @@ export function GoogleSheetsAuthModal({ open, onClose, onConnected }: GoogleShee
   }, []);
 
   useEffect(() => {
-    if (!open) return;
+    if (!open) {
+      // Nothing typed outlives the dialog, the secret least of all.
+      setClientId('');
+      setClientSecret('');
+      setAdvanced(false);
+      setStatus(null);
+      return;
+    }
     setMessage('');
     setIsError(false);
     void refresh();

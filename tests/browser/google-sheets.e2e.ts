@@ -123,6 +123,12 @@ describe('Google connection dialog', () => {
     await expect.poll(() => editor.getByTestId('sheets-connection').innerText()).toContain('Google 미연결');
     await page.getByTestId('google-auth-backdrop').click({ position: { x: 5, y: 5 } });
     await dialog.waitFor({ state: 'detached' });
+
+    // What was typed went with the dialog.
+    await editor.getByTestId('sheets-open-dialog').click();
+    await dialog.getByTestId('google-advanced-toggle').click();
+    expect(await dialog.getByTestId('google-client-id').inputValue()).toBe('');
+    expect(await dialog.getByTestId('google-client-secret').inputValue()).toBe('');
   });
 
   it('shows a failed sign-in in red and opens the advanced settings for a missing client id', async () => {

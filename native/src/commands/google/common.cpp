@@ -6,6 +6,7 @@
 
 #include "config/google_endpoints.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace larkspur::google {
 
@@ -94,5 +95,11 @@ Result<json::Value> decode_body(const net::HttpResponse& response) {
 std::string compact_sorted(const json::Value& v) { return json::write_compact(sorted(v)); }
 
 std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+
+std::string first_chars(std::string_view s, size_t n) {
+    size_t i = 0;
+    for (size_t k = 0; k < n && i < s.size(); ++k) (void)text::next_code_point(s, i);
+    return std::string(s.substr(0, i));
+}
 
 }  // namespace larkspur::google

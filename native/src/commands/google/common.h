@@ -33,4 +33,7 @@ std::string compact_sorted(const json::Value& v);
 // Trimmed of Unicode white space.
 std::string trimmed(std::string_view s);
 
+// The first n characters (code points, so a cut never splits one).
+std::string first_chars(std::string_view s, size_t n);
+
 }  // namespace larkspur::google

@@ -140,12 +140,6 @@ std::string debug_email(const std::optional<std::string>& email) {
     return out + "\")";
 }
 
-std::string first_chars(std::string_view s, size_t n) {
-    size_t i = 0;
-    for (size_t k = 0; k < n && i < s.size(); ++k) (void)text::next_code_point(s, i);
-    return std::string(s.substr(0, i));
-}
-
 }  // namespace
 
 int64_t now_secs() {

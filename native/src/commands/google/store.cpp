@@ -10,6 +10,7 @@
 #include <mutex>
 #include <variant>
 
+#include "commands/google/common.h"
 #include "json/json.h"
 #include "platform/backend.h"
 #include "platform/secret_store.h"
@@ -178,12 +179,7 @@ std::optional<DotenvValues> read_dotenv(const fs::path& path) {
     return parse_dotenv(*text);
 }
 
-// Up to n code points from the start (or, with from_end, the last n).
-std::string first_chars(std::string_view s, size_t n) {
-    size_t i = 0;
-    for (size_t k = 0; k < n && i < s.size(); ++k) (void)text::next_code_point(s, i);
-    return std::string(s.substr(0, i));
-}
+// The last n code points.
 std::string last_chars(std::string_view s, size_t n) {
     std::vector<size_t> starts;
     for (size_t i = 0; i < s.size();) {
