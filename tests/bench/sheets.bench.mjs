@@ -1,6 +1,10 @@
 // A Sheets append round trip from the page of the real app through a stand-in Google on loopback (the
-// token from a keyring of the bench's own): median of 50, beside the stand-in's own handling time.
-// Goal: under 5 ms above the stand-in's own time.
+// token from a keyring of the bench's own): median of 50, beside the stand-in's own time (from a request's
+// arrival to its answer written). For comparison also the same request sent to the stand-in straight by
+// curl (the app's HTTP library, with its own start-up) and a command that does nothing. Goal: under 5 ms
+// above the stand-in's own time.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
@@ -59,16 +63,42 @@ try {
     120_000,
   );
   if (!Array.isArray(times)) throw new Error(`the append failed: ${JSON.stringify(times)}`);
-  const own = google.handlingMs.slice(first + WARM_UP);
+  // For comparison: the bridge alone, a command that does nothing.
+  const bridgeOnly = await app.session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const invoke = window.__LARKSPUR__.core.invoke;
+     (async () => {
+       const out = [];
+       for (let i = 0; i < arguments[0]; i++) {
+         const s = performance.now();
+         await invoke('check_web_load_status').catch(() => null);
+         out.push(performance.now() - s);
+       }
+       return out;
+     })().then(done);`,
+    [RUNS],
+    120_000,
+  );
   const appended = google.requests.filter((r) => r.url.includes(':append')).length;
   if (appended !== RUNS + WARM_UP) throw new Error(`${appended} appends reached the stand-in, expected ${RUNS + WARM_UP}`);
+  const handled = google.handlingMs.slice(first + WARM_UP);
+  const appendUrl = google.base + google.requests.find((r) => r.url.includes(':append')).url;
+  const own = [];
+  for (let i = 0; i < RUNS; i++) {
+    // Not the synchronous form: the stand-in answers from this process's event loop.
+    const { stdout } = await promisify(execFile)('curl', ['-s', '-o', '/dev/null', '-w', '%{time_total}', '-X', 'POST', '-H', 'Authorization: Bearer ya29.bench',
+      '-H', 'Content-Type: application/json', '--data', JSON.stringify({ values: [[String(i), 'bench']] }), appendUrl], { encoding: 'utf8' });
+    own.push(Number(stdout) * 1000);
+  }
   const roundTrip = median(times);
-  const standIn = median(own);
+  const standIn = median(handled);
   const above = roundTrip - standIn;
   console.log(
     `sheets: append_row from the page through the stand-in: median ${roundTrip.toFixed(2)} ms ` +
-      `(stand-in's own ${standIn.toFixed(2)} ms; ${above.toFixed(2)} ms above it; min ${Math.min(...times).toFixed(2)}, ` +
-      `max ${Math.max(...times).toFixed(2)}; n=${RUNS}; goal < ${GOAL_MS} ms above the stand-in: ${above < GOAL_MS ? 'met' : 'NOT met'})`,
+      `(the stand-in's own ${standIn.toFixed(2)} ms; ${above.toFixed(2)} ms above it; straight from curl ${median(own).toFixed(2)} ms; ` +
+      `min ${Math.min(...times).toFixed(2)}, ` +
+      `max ${Math.max(...times).toFixed(2)}; n=${RUNS}; a command that does nothing: ${median(bridgeOnly).toFixed(2)} ms; ` +
+      `goal < ${GOAL_MS} ms above the stand-in: ${above < GOAL_MS ? 'met' : 'NOT met'})`,
   );
 } finally {
   await app?.stop();
