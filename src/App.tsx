@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
 import FavoriteRunPickerModal from './components/FavoriteRunPickerModal';
+import { GoogleAuthDialogHost } from './components/GoogleSheetsAuthModal';
 import Header from './components/Header';
 import HelpModal from './components/HelpModal';
 import HotkeyPanel from './components/HotkeyPanel';
@@ -233,6 +234,8 @@ export default function App() {
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
       {/* The favourite chooser: one for the whole window, opened by a running favourite block. */}
       <FavoriteRunPickerModal />
+      {/* The Google connection dialog, opened from a Sheets block's editor. */}
+      <GoogleAuthDialogHost />
       {!updateDismissed && (
         <UpdateBanner
           status={updater.status}
