@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -82,6 +83,24 @@ std::string describe_exchange_error(const json::Value& body) {
     return compact_sorted(body);
 }
 
+struct TokenReply {
+    bool success = false;
+    std::optional<json::Value> body;
+};
+
+// Posts a form to the token endpoint, with the client secret when there is one; the decoded answer.
+Result<TokenReply> post_token_form(const GoogleOAuthConfig& config,
+                                   std::vector<std::pair<std::string, std::string>> form) {
+    if (!config.client_secret.empty()) form.emplace_back("client_secret", config.client_secret);
+    net::HttpClient client(http_options());
+    auto res = client.request("POST", config::google_endpoints().token,
+                              {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(form));
+    if (!res) return err(res.error());
+    auto body = decode_body(*res);
+    if (!body) return err(body.error());
+    return TokenReply{is_success(res->status), std::move(*body)};
+}
+
 Result<TokenAnswer> exchange_code(const GoogleOAuthConfig& config, const std::string& code,
                                   const std::string& redirect, const std::string& verifier) {
     std::vector<std::pair<std::string, std::string>> form = {
@@ -91,14 +110,10 @@ Result<TokenAnswer> exchange_code(const GoogleOAuthConfig& config, const std::st
         {"grant_type", "authorization_code"},
         {"code_verifier", verifier},
     };
-    if (!config.client_secret.empty()) form.emplace_back("client_secret", config.client_secret);
-    net::HttpClient client(http_options());
-    auto res = client.request("POST", config::google_endpoints().token,
-                              {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(form));
-    if (!res) return err(res.error());
-    auto body = decode_body(*res);
-    if (!body) return err(body.error());
-    if (!is_success(res->status)) return err("토큰 교환 실패: " + describe_exchange_error(*body));
+    auto reply = post_token_form(config, std::move(form));
+    if (!reply) return err(reply.error());
+    auto& body = reply->body;
+    if (!reply->success) return err("토큰 교환 실패: " + describe_exchange_error(*body));
     const json::Value* access = body->find("access_token");
     if (!access || !access->is_string()) return err("access_token missing");
     TokenAnswer t;
@@ -313,14 +328,10 @@ Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuth
         {"refresh_token", store->refresh_token},
         {"grant_type", "refresh_token"},
     };
-    if (!config.client_secret.empty()) form.emplace_back("client_secret", config.client_secret);
-    net::HttpClient client(http_options());
-    auto res = client.request("POST", config::google_endpoints().token,
-                              {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(form));
-    if (!res) return err(res.error());
-    auto body = decode_body(*res);
-    if (!body) return err(body.error());
-    if (!is_success(res->status)) return err("토큰 갱신 실패: " + compact_sorted(*body));
+    auto reply = post_token_form(config, std::move(form));
+    if (!reply) return err(reply.error());
+    auto& body = reply->body;
+    if (!reply->success) return err("토큰 갱신 실패: " + compact_sorted(*body));
     const json::Value* access = body->find("access_token");
     if (!access || !access->is_string()) return err("access_token missing");
     // A new refresh token in the answer is not taken: the one we hold stays, and so does the e-mail.
