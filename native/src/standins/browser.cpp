@@ -115,6 +115,26 @@ Outcome chrome_navigate_new_tab(const Request& r) {
     return success();
 }
 
+Outcome chrome_front_tab(const Request&) {
+    auto browser = Browser::find();
+    if (!browser) return failure(browser.error());
+    auto pages = browser->pages();
+    if (!pages) return chrome_failure(pages.error());
+    if (pages->empty()) return success();
+    // The tab list writes titles HTML-escaped; the protocol gives them as they are.
+    auto session = browser->browser_session();
+    if (!session) return chrome_failure(session.error());
+    json::Value params = json::Value::object();
+    params.set("targetId", json::Value(pages->front().id));
+    auto info = session->call("Target.getTargetInfo", std::move(params));
+    if (!info) return chrome_failure(info.error());
+    const json::Value* target = info->find("targetInfo");
+    if (!target) return chrome_failure("the browser did not describe the tab");
+    return success(string_member(*target, "url") + "\t" + string_member(*target, "title") + "\n");
+}
+
+Outcome arc_not_available(const Request&) { return failure("Arc is not available on Linux."); }
+
 Outcome safari_not_available(const Request&) {
     return failure("Safari is not available on Linux; choose Google Chrome (Chrome or Chromium) instead.");
 }

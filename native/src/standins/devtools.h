@@ -22,7 +22,7 @@ inline constexpr std::string_view kNoDevToolsText =
 struct PageTarget {
     std::string id;
     std::string url;
-    std::string title;
+    std::string title;  // HTML-escaped, as the tab list writes it
 };
 
 // One DevTools connection: a command and its answer at a time.

@@ -16,6 +16,12 @@ Outcome quit_application(const Request&);
 Outcome zoom_front_window(const Request&);
 Outcome miniaturize_front_window(const Request&);
 
+// The recorder's queries of the frontmost application's focused element, from the accessibility bus:
+// its role, a TAB and its title (or description, or text; never a secure field's), else the empty text;
+// and "yes" or "no" for a secure (password) field.
+Outcome focused_element(const Request&);
+Outcome secure_field_focused(const Request&);
+
 // Slots: title, message.
 Outcome show_notification(const Request&);
 
@@ -30,6 +36,9 @@ Outcome chrome_execute_script_literal(const Request&);
 // Slot 0: the address.
 Outcome chrome_navigate(const Request&);
 Outcome chrome_navigate_new_tab(const Request&);
+// The active tab's address, a TAB and its title; the empty text when there is no window.
+Outcome chrome_front_tab(const Request&);
 Outcome safari_not_available(const Request&);
+Outcome arc_not_available(const Request&);
 
 }  // namespace larkspur::standins

@@ -10,6 +10,7 @@
 #include "json/json.h"
 #include "standins/desktop_support.h"
 #include "standins/devtools.h"
+#include "standins/performers.h"
 
 namespace larkspur {
 namespace {
@@ -94,6 +95,9 @@ TEST_F(BrowserTest, NavigateWaitReadAndClick) {
     EXPECT_EQ(member(og, "title"), "Fixture \"Shop\"");
     EXPECT_EQ(member(og, "ogTitle"), "OG Shop");
     EXPECT_EQ(member(og, "description"), "주문 페이지");
+
+    // The recorder's tab query answers the same tab.
+    EXPECT_EQ(standins::chrome_front_tab(standins::Request{}).out, url + "\tFixture \"Shop\"\n");
 
     EXPECT_EQ(web_click_selector(app_, "Chrome", click_script("#go")).value(), "OK\n");
     EXPECT_EQ(extract("text", "#greeting"), "{\n  \"text\": \"clicked\"\n}");
