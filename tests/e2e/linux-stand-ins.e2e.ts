@@ -21,9 +21,6 @@ const WORKFLOW = {
   updatedAt: 1_700_000_000_000,
 };
 
-// The core's own frontmost-application query.
-const FRONTMOST = execFileSync(path.join(ROOT, 'build/bin/page_scripts'), ['frontmost'], { encoding: 'utf8' });
-
 const ENTRY = '[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=true\nStartupWMClass=FixtureNotes\n';
 
 /** A program of the test, its output kept. */
@@ -138,12 +135,6 @@ describe('the stand-in osascript in the whole app', () => {
       if (Date.now() > end) throw new Error('the log pane never appeared');
       await sleep(50);
     }
-
-    // The application's own window goes by the product's name.
-    execFileSync('xdotool', ['windowactivate', '--sync', app.windowGeometry().id]);
-    expect(execFileSync(path.join(ROOT, 'build/libexec/larkspur-automation/osascript'), ['-e', FRONTMOST], { encoding: 'utf8' })).toBe(
-      'Larkspur Automation\n',
-    );
 
     // Another application in front: the chord is taken, nothing fires.
     execFileSync('xdotool', ['windowactivate', '--sync', other]);

@@ -1,14 +1,12 @@
 // Prints the AppleScript a browser command hands to osascript, so that the browser tests run the page
-// scripts the core really generates; and the frontmost-application query, for the whole-app tests.
+// scripts the core really generates.
 //   page_scripts extract <browser> <kind> <selector>
 //   page_scripts click <browser> <page script>
 //   page_scripts dom-ready <browser name>
-//   page_scripts frontmost
 #include <cstdio>
 #include <string>
 
 #include "commands/web/page_scripts.h"
-#include "runners/runners.h"
 
 using namespace larkspur;
 
@@ -26,10 +24,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         out = *script;
-    } else if (what == "frontmost" && argc == 2) {
-        out = FRONTMOST_APP_SCRIPT;
     } else {
-        std::fputs("usage: page_scripts extract <browser> <kind> <selector> | click <browser> <script> | dom-ready <browser> | frontmost\n",
+        std::fputs("usage: page_scripts extract <browser> <kind> <selector> | click <browser> <script> | dom-ready <browser>\n",
                    stderr);
         return 2;
     }

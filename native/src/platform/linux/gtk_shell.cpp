@@ -410,8 +410,6 @@ int GtkShell::run() {
     served_policy_ = ctx_.config.csp;
     gtk_init(nullptr, nullptr);
     g_set_prgname("larkspur-automation");
-    // The window's class names the application as the frontmost-application query reports it.
-    gdk_set_program_class(ctx_.config.product_name.c_str());
     build_window();
     // The web process starts with the first load; it comes up while the window maps and setup runs.
 #if LARKSPUR_DEV_URL
