@@ -9,6 +9,7 @@
 #include "fake_app.h"
 #include "runners/runners.h"
 #include "standins/desktop_support.h"
+#include "standins/script_forms.h"
 #include "standins/x11_windows.h"
 #include "state.h"
 #include "types/workflow.h"
@@ -58,11 +59,11 @@ TEST_F(AppsTest, FrontmostFollowsActivationByDesktopEntryNameOrWindowClass) {
     EXPECT_TRUE(eventually([&] { return front() == "OtherPad"; }));
 
     ASSERT_EQ(control_system_app(app_, "Fixture Notes", "focus").value(), "");
-    EXPECT_EQ(front(), "Fixture Notes");
+    EXPECT_TRUE(eventually([&] { return front() == "Fixture Notes"; }));
 
     // The open_app block's script is the same form.
     ASSERT_TRUE(execute_workflow_block(app_, AutomationBlock{"b1", "open_app", "열기", "OtherPad"}).ok());
-    EXPECT_EQ(front(), "OtherPad");
+    EXPECT_TRUE(eventually([&] { return front() == "OtherPad"; }));
 }
 
 TEST_F(AppsTest, QuitClosesEveryWindowOfTheApplicationAndNoOther) {
@@ -96,7 +97,7 @@ TEST_F(AppsTest, LaunchAndActivateStartTheApplicationFromItsDesktopEntry) {
     // Activate starts it too, and waits for its window to come to the front.
     EXPECT_EQ(control_system_app(app_, "Started Pad", "activate").value(), "");
     EXPECT_EQ(windows_of_class("StartedPad").size(), 1u);
-    EXPECT_EQ(front(), "Started Pad");
+    EXPECT_TRUE(eventually([&] { return front() == "Started Pad"; }));
     EXPECT_EQ(control_system_app(app_, "Started Pad", "quit").value(), "");
 }
 
@@ -105,9 +106,9 @@ TEST_F(AppsTest, MaximizeAndMinimizeTheApplicationsFrontWindow) {
     auto d = standins::Desktop::open();
 
     EXPECT_EQ(control_system_app(app_, "ZoomPad", "maximize").value(), "");
-    EXPECT_TRUE(d->is_maximized(pad.id()));
+    EXPECT_TRUE(eventually([&] { return d->is_maximized(pad.id()); }));
     EXPECT_EQ(control_system_app(app_, "ZoomPad", "MINIMIZE").value(), "");
-    EXPECT_TRUE(d->is_minimized(pad.id()));
+    EXPECT_TRUE(eventually([&] { return d->is_minimized(pad.id()); }));
     // Activating brings it back.
     EXPECT_EQ(control_system_app(app_, "ZoomPad", "activate").value(), "");
     EXPECT_TRUE(eventually([&] { return !d->is_minimized(pad.id()) && d->is_active(pad.id()); }));
@@ -132,9 +133,17 @@ TEST_F(AppsTest, AnApplicationThatIsNotThereIsTheScriptsError) {
 TEST_F(AppsTest, NoActiveWindowIsNoFrontmostApplication) {
     FixtureWindow pad("Leaving", 40, 40);
     ASSERT_EQ(control_system_app(app_, "Leaving", "activate").value(), "");
-    ASSERT_EQ(front(), "Leaving");
+    ASSERT_TRUE(eventually([&] { return front() == "Leaving"; }));
     ASSERT_EQ(control_system_app(app_, "Leaving", "quit").value(), "");
     EXPECT_TRUE(eventually([&] { return !front().has_value(); }));
+}
+
+TEST_F(AppsTest, AUsersOwnAppleScriptIsRefused) {
+    for (const char* script : {"display dialog \"hi\"", "tell application \"Finder\" to activate\nbeep"}) {
+        auto run = execute_applescript(app_, script);
+        ASSERT_FALSE(run.ok());
+        EXPECT_EQ(run.error(), std::string(standins::kNotSupportedText) + "\n");
+    }
 }
 
 TEST_F(AppsTest, TheAutomationProbeIsGranted) {

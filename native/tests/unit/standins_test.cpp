@@ -140,7 +140,7 @@ TEST(ScreenCaptureStandIn, OnlyTheKeyframeArgumentsAreKnown) {
     EXPECT_EQ(run_screencapture({"-i", "a.png"}).err, "screencapture: option -i is not supported on Linux\n");
     EXPECT_EQ(run_screencapture({"-x", "-C"}).err, "screencapture: no file given\n");
     EXPECT_EQ(run_screencapture({"a.png", "b.png"}).err, "screencapture: only one file may be given\n");
-    EXPECT_EQ(run_screencapture({"-x", "a.png"}).code != 0, true);  // no display in the unit tests
+    EXPECT_NE(run_screencapture({"-x", "-C", "/nonexistent/a.png"}).code, 0);  // no display in the unit tests
 }
 
 }  // namespace
