@@ -15,11 +15,14 @@
 #include "config/google_endpoints.h"
 #include "config/update_source.h"
 #include "platform/linux/backends.h"
+#include "platform/linux/stand_ins.h"
 #include "platform/shell.h"
 
 int main(int argc, char** argv) {
     // A write to a closed pipe or socket must not end the application.
     signal(SIGPIPE, SIG_IGN);
+    // Before any thread starts: the environment is not safe to change afterwards.
+    larkspur::platform::linux_desktop::add_stand_ins_to_path();
     larkspur::platform::linux_desktop::install_backends();
 
     larkspur::platform::ShellBuilder builder;
