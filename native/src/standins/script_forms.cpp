@@ -1,6 +1,7 @@
 #include "standins/script_forms.h"
 
 #include "commands/clipboard.h"
+#include "commands/recorder/scripts.h"
 #include "commands/system/scripts.h"
 #include "commands/web/page_scripts.h"
 #include "runners/runners.h"
@@ -107,6 +108,17 @@ const std::vector<ScriptForm>& script_forms() {
          safari_not_available},
         {"Safari navigate in a new tab", 1,
          [](const Slots& s) { return web::navigate_script(Browser::safari, s[0], true); }, safari_not_available},
+        // The recorder's own queries.
+        {"recorder: focused element", 0, [](const Slots&) { return recorder::FOCUSED_ELEMENT_SCRIPT; }, focused_element},
+        {"recorder: secure field", 0, [](const Slots&) { return recorder::SECURE_FIELD_SCRIPT; }, secure_field_focused},
+        {"recorder: Chrome tab", 0, [](const Slots&) { return *recorder::tab_query_script("Google Chrome"); },
+         chrome_front_tab},
+        {"recorder: Safari tab", 0, [](const Slots&) { return *recorder::tab_query_script("Safari"); },
+         safari_not_available},
+        {"recorder: Arc tab", 0, [](const Slots&) { return *recorder::tab_query_script("Arc"); }, arc_not_available},
+        // Its page probe in Chrome and Safari is a page script as the web actions send them.
+        {"recorder: Arc page probe", 0, [](const Slots&) { return *recorder::page_probe_wrapper("Arc"); },
+         arc_not_available},
     };
     return forms;
 }

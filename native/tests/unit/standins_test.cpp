@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/clipboard.h"
+#include "commands/recorder/scripts.h"
 #include "commands/system/scripts.h"
 #include "commands/web/page_scripts.h"
 #include "platform/linux/stand_ins.h"
@@ -70,6 +71,14 @@ TEST(ScriptForms, TheCoresScriptsComeBackWithTheirTexts) {
         {*web::dom_ready_script("Safari"), "Safari readyState", {}},
         {web::navigate_script(web::Browser::safari, url, false), "Safari navigate", {url}},
         {web::navigate_script(web::Browser::safari, url, true), "Safari navigate in a new tab", {url}},
+        {recorder::FOCUSED_ELEMENT_SCRIPT, "recorder: focused element", {}},
+        {recorder::SECURE_FIELD_SCRIPT, "recorder: secure field", {}},
+        {*recorder::tab_query_script("Google Chrome"), "recorder: Chrome tab", {}},
+        {*recorder::tab_query_script("Safari"), "recorder: Safari tab", {}},
+        {*recorder::tab_query_script("Arc"), "recorder: Arc tab", {}},
+        {*recorder::page_probe_wrapper("Google Chrome"), "Chrome page script", {recorder::PAGE_PROBE_SCRIPT}},
+        {*recorder::page_probe_wrapper("Safari"), "Safari page script", {recorder::PAGE_PROBE_SCRIPT}},
+        {*recorder::page_probe_wrapper("Arc"), "recorder: Arc page probe", {}},
     };
     for (const auto& c : cases) {
         auto found = recognise(c.script);

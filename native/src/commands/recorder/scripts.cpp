@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "commands/web/page_scripts.h"
 #include "text/text_util.h"
 #include "runners/runners.h"
 #include "platform/process.h"
@@ -111,14 +112,12 @@ const std::string PAGE_PROBE_SCRIPT =
     "})()";
 
 std::optional<std::string> page_probe_wrapper(const std::string& browser) {
-    const std::string probe = escape_string_literal(PAGE_PROBE_SCRIPT);
-    const std::string lower = text_util::lower(browser);
-    if (lower == "safari")
-        return "tell application \"Safari\"\ntell document 1\ndo JavaScript \"" + probe + "\"\nend tell\nend tell";
-    // Arc takes the same statements as Chrome.
-    if (browser == "Google Chrome" || browser == "Arc")
-        return "tell application \"" + browser + "\"\ntell active tab of front window\nexecute javascript \"" + probe +
-               "\"\nend tell\nend tell";
+    // Safari and Chrome run it as the web actions run theirs; Arc takes Chrome's statements.
+    if (text_util::lower(browser) == "safari") return web::wrap_page_script(web::Browser::safari, PAGE_PROBE_SCRIPT);
+    if (browser == "Google Chrome") return web::wrap_page_script(web::Browser::chrome, PAGE_PROBE_SCRIPT);
+    if (browser == "Arc")
+        return "tell application \"Arc\"\ntell active tab of front window\nexecute javascript \"" +
+               escape_string_literal(PAGE_PROBE_SCRIPT) + "\"\nend tell\nend tell";
     return std::nullopt;
 }
 
