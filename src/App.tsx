@@ -2,9 +2,11 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
 import FavoriteRunPickerModal from './components/FavoriteRunPickerModal';
+import { GoogleAuthDialogHost } from './components/GoogleSheetsAuthModal';
 import Header from './components/Header';
 import HotkeyPanel from './components/HotkeyPanel';
 import LogPane from './components/LogPane';
+import RecordingPanel from './components/RecordingPanel';
 import SchedulePanel, { DEFAULT_SCHEDULE } from './components/SchedulePanel';
 import Sidebar from './components/Sidebar';
 import UpdateBanner from './components/UpdateBanner';
@@ -12,6 +14,7 @@ import { useAppUpdater } from './hooks/useAppUpdater';
 import { useCapture } from './hooks/useCapture';
 import { useLogs } from './hooks/useLogs';
 import { useNativeEvents, type NativeEventHandlers, type WorkflowFiredPayload } from './hooks/useNativeEvents';
+import { useSessionRecorder } from './hooks/useSessionRecorder';
 import { useSystemEnv } from './hooks/useSystemEnv';
 import { useWorkflowRunner } from './hooks/useWorkflowRunner';
 import { useWorkflows } from './hooks/useWorkflows';
@@ -60,6 +63,9 @@ export default function App() {
     addLog,
   });
   const { isRunning, isRunningRef, runWorkflow } = runner;
+
+  // The session recorder's state and its three native events.
+  const recorder = useSessionRecorder({ addLog });
 
   // Handlers registered once read the latest list and run function through these.
   const workflowsRef = useRef(workflows);
@@ -167,7 +173,18 @@ export default function App() {
             />
           </div>
         )}
-        {/* The recording panel mounts here when it lands. */}
+        <RecordingPanel
+          isRecording={recorder.isRecording}
+          loading={recorder.loading}
+          sessions={recorder.sessions}
+          liveEvents={recorder.liveEvents}
+          selectedDetail={recorder.selectedDetail}
+          onStart={() => void recorder.startRecording()}
+          onStop={() => void recorder.stopRecording()}
+          onSelectSession={(id) => void recorder.loadSession(id)}
+          onDeleteSession={(id) => void recorder.deleteSession(id)}
+          disabled={isRunning || capture.isCapturing}
+        />
         <div className="relative min-h-0 flex-1" data-testid="content">
           {active ? (
             <WorkflowCanvas
@@ -220,6 +237,8 @@ export default function App() {
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
       {/* The favourite chooser: one for the whole window, opened by a running favourite block. */}
       <FavoriteRunPickerModal />
+      {/* The Google connection dialog, opened from a Sheets block's editor. */}
+      <GoogleAuthDialogHost />
       {!updateDismissed && (
         <UpdateBanner
           status={updater.status}

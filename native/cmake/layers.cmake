@@ -84,3 +84,14 @@ add_library(larkspur_core INTERFACE)
 target_include_directories(larkspur_core INTERFACE ${LARKSPUR_SRC})
 target_compile_definitions(larkspur_core INTERFACE LARKSPUR_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/..")
 target_link_libraries(larkspur_core INTERFACE larkspur_app larkspur_platform_linux)
+
+# The Linux build's stand-ins for programs the core runs by name (osascript, screencapture): above the
+# commands, whose script generators they read, and beside the Linux backend, whose facilities they use.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
+larkspur_view(larkspur_standins ${COMMAND_SEES} standins)
+file(CREATE_LINK ${LARKSPUR_SRC}/platform/linux ${LARKSPUR_VIEWS}/larkspur_standins/platform/linux SYMBOLIC)
+file(GLOB STANDIN_SOURCES CONFIGURE_DEPENDS ${LARKSPUR_SRC}/standins/*.cpp)
+add_library(larkspur_standins STATIC ${STANDIN_SOURCES})
+target_include_directories(larkspur_standins PRIVATE ${LARKSPUR_VIEWS}/larkspur_standins)
+target_link_libraries(larkspur_standins PUBLIC larkspur_commands larkspur_platform_linux PkgConfig::GIO PkgConfig::ATSPI)

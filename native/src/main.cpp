@@ -12,13 +12,17 @@
 #include "commands/mod.h"
 #include "config/app_config.h"
 #include "config/context_thread.h"
+#include "config/google_endpoints.h"
 #include "config/update_source.h"
 #include "platform/linux/backends.h"
+#include "platform/linux/stand_ins.h"
 #include "platform/shell.h"
 
 int main(int argc, char** argv) {
     // A write to a closed pipe or socket must not end the application.
     signal(SIGPIPE, SIG_IGN);
+    // Before any thread starts: the environment is not safe to change afterwards.
+    larkspur::platform::linux_desktop::add_stand_ins_to_path();
     larkspur::platform::linux_desktop::install_backends();
 
     larkspur::platform::ShellBuilder builder;
@@ -41,6 +45,11 @@ int main(int argc, char** argv) {
                 context->config.plugins.updater, options.automation,
                 std::getenv(larkspur::config::UPDATE_ENDPOINT_ENV), std::getenv(larkspur::config::UPDATE_PUBKEY_ENV));
             if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+            larkspur::config::GoogleEndpoints google = larkspur::config::google_endpoints();
+            line = larkspur::config::apply_google_endpoints_override(
+                google, options.automation, std::getenv(larkspur::config::GOOGLE_BASE_URL_ENV));
+            if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+            larkspur::config::set_google_endpoints(std::move(google));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "the generated application context failed during creation: %s\n", e.what());
             std::fflush(stderr);

@@ -6,11 +6,12 @@ import { useT } from '../i18n';
 import { loadPrompts, newPrompt, promptExcerpt, removePrompt, savePrompts, upsertPrompt, type AiPromptDoc } from '../lib/aiPrompts';
 import { UNTITLED } from '../lib/favorites';
 import MarkdownPreview from './MarkdownPreview';
+import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
 
 const INPUT =
   'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';
-const SMALL = 'h-7 rounded-md px-2.5 text-[11px] font-medium transition-colors';
-const GHOST = SMALL + ' bg-white/[0.06] text-[#d1d1d6] hover:bg-white/[0.12]';
+const SMALL = SMALL_BUTTON;
+const GHOST = GHOST_BUTTON;
 const PICK = SMALL + ' bg-[#64d2ff]/15 text-[#64d2ff] hover:bg-[#64d2ff]/25';
 
 export interface AiPromptLibraryModalProps {
@@ -161,30 +162,17 @@ export default function AiPromptLibraryModal({ open, onClose, onSelect }: AiProm
                 >
                   <div className="truncate text-xs font-medium">{d.title}</div>
                   <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">{promptExcerpt(d.content)}</div>
-                  <div className="mt-2 flex gap-1.5" onClick={(e) => e.stopPropagation()}>
-                    {confirmId === d.id ? (
-                      <>
-                        <button type="button" className={SMALL + ' bg-[#ff6961]/20 text-[#ff6961] hover:bg-[#ff6961]/30'} onClick={() => remove(d.id)}>
-                          {t('lists.deleteConfirm')}
-                        </button>
-                        <button type="button" className={GHOST} onClick={() => setConfirmId(null)}>
-                          {t('lists.cancel')}
-                        </button>
-                      </>
-                    ) : (
-                      <>
-                        <button type="button" className={GHOST} onClick={() => startEdit(d)}>
-                          {t('lists.edit')}
-                        </button>
-                        <button type="button" className={GHOST} onClick={() => setConfirmId(d.id)}>
-                          {t('lists.delete')}
-                        </button>
-                        <button type="button" className={PICK} onClick={() => onSelect(d.content)}>
-                          {t('prompts.select')}
-                        </button>
-                      </>
-                    )}
-                  </div>
+                  <ListRowActions
+                    confirming={confirmId === d.id}
+                    onEdit={() => startEdit(d)}
+                    onAskDelete={() => setConfirmId(d.id)}
+                    onDelete={() => remove(d.id)}
+                    onCancel={() => setConfirmId(null)}
+                  >
+                    <button type="button" className={PICK} onClick={() => onSelect(d.content)}>
+                      {t('prompts.select')}
+                    </button>
+                  </ListRowActions>
                 </div>
               ))
             )}

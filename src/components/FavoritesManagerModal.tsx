@@ -21,6 +21,7 @@ import {
 import type { KeyChord } from '../lib/keyboardChord';
 import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
 import AppPicker from './AppPicker';
+import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
 
 export interface ChromeProfile {
   directory: string;
@@ -49,8 +50,8 @@ export async function loadChromeProfiles(): Promise<{ profiles: ChromeProfile[];
 
 const INPUT =
   'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';
-const SMALL = 'h-7 rounded-md px-2.5 text-[11px] font-medium transition-colors disabled:opacity-40';
-const GHOST = SMALL + ' bg-white/[0.06] text-[#d1d1d6] hover:bg-white/[0.12]';
+const SMALL = SMALL_BUTTON;
+const GHOST = GHOST_BUTTON;
 
 function ShortcutRecorder({
   draft,
@@ -356,27 +357,13 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
                   <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">
                     {(f.kind === 'app' ? t('favorites.kindApp') : t('favorites.kindWeb')) + ' · ' + describeFavorite(f)}
                   </div>
-                  <div className="mt-2 flex gap-1.5" onClick={(e) => e.stopPropagation()}>
-                    {confirmId === f.id ? (
-                      <>
-                        <button type="button" className={SMALL + ' bg-[#ff6961]/20 text-[#ff6961] hover:bg-[#ff6961]/30'} onClick={() => remove(f.id)}>
-                          {t('lists.deleteConfirm')}
-                        </button>
-                        <button type="button" className={GHOST} onClick={() => setConfirmId(null)}>
-                          {t('lists.cancel')}
-                        </button>
-                      </>
-                    ) : (
-                      <>
-                        <button type="button" className={GHOST} onClick={() => edit(f)}>
-                          {t('lists.edit')}
-                        </button>
-                        <button type="button" className={GHOST} onClick={() => setConfirmId(f.id)}>
-                          {t('lists.delete')}
-                        </button>
-                      </>
-                    )}
-                  </div>
+                  <ListRowActions
+                    confirming={confirmId === f.id}
+                    onEdit={() => edit(f)}
+                    onAskDelete={() => setConfirmId(f.id)}
+                    onDelete={() => remove(f.id)}
+                    onCancel={() => setConfirmId(null)}
+                  />
                 </div>
               ))
             )}

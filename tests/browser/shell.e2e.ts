@@ -154,6 +154,8 @@ describe('native events', () => {
   it('each listener is registered once under the development double mount; an event logs once', async () => {
     app = await openApp();
     const events = ['capture-started', 'coordinate-captured', 'capture-cancelled', 'schedule-fired', 'hotkey-fired'];
+    // The recording panel's hook listens to its own three.
+    events.push('recording-started', 'recording-event', 'recording-stopped');
     await expect.poll(() => app!.bridge.listenerCount(app!.page), { timeout: 5000 }).toBe(events.length);
     await app.page.waitForTimeout(300);
     for (const e of events) expect(await app.bridge.listenerCount(app.page, e)).toBe(1);

@@ -1,12 +1,13 @@
 // The hotkey panel and the input blocks on the real binary: a chord recorded in the panel of the window
 // (posted through XTest) fires its workflow, whose mouse click, typing and key-press blocks reach the
 // focused text field of a small X client of our own.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { TextField } from './lib/textField';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const blk = (id: string, type: string, title: string, value: string, x: number) => ({ id, type, title, value, position: { x, y: 160 } });
@@ -28,33 +29,6 @@ const typing = {
   hotkey: null,
   updatedAt: 1_700_000_000_000,
 };
-
-/** The small X client: its output lines as they arrive. */
-class TextField {
-  readonly lines: string[] = [];
-  private readonly proc: ChildProcess;
-  constructor() {
-    this.proc = spawn(path.join(ROOT, 'build/bin/text_field'), [FIELD.x, FIELD.y, FIELD.width, FIELD.height].map(String), { stdio: ['ignore', 'pipe', 'inherit'] });
-    let rest = '';
-    this.proc.stdout!.on('data', (d) => {
-      const parts = (rest + String(d)).split('\n');
-      rest = parts.pop() ?? '';
-      this.lines.push(...parts);
-    });
-  }
-  async waitFor(pred: (line: string) => boolean, what: string, timeoutMs = 10_000): Promise<string> {
-    const end = Date.now() + timeoutMs;
-    while (Date.now() < end) {
-      const hit = this.lines.find(pred);
-      if (hit !== undefined) return hit;
-      await sleep(25);
-    }
-    throw new Error(`the text field never got ${what}; it got ${JSON.stringify(this.lines)}`);
-  }
-  stop(): void {
-    if (this.proc.pid && this.proc.exitCode === null) this.proc.kill('SIGKILL');
-  }
-}
 
 describe('a chord recorded in the window runs the input blocks into another client', () => {
   let app: LarkspurApp;
@@ -80,7 +54,7 @@ describe('a chord recorded in the window runs the input blocks into another clie
   beforeAll(async () => {
     app = await launchApp({ files: { [`.local/share/${APP_IDENTIFIER}/workflows.json`]: JSON.stringify([typing]) } });
     await until('the canvas', async () => ((await app.session.execute<number>('return document.querySelectorAll(".react-flow__node").length')) === 3 ? true : undefined));
-    field = new TextField();
+    field = new TextField(FIELD);
     await field.waitFor((l) => l.startsWith('ready '), 'mapped');
   });
   afterAll(async () => {

@@ -17,7 +17,7 @@ constexpr std::string_view kImageMarkers[] = {
 }  // namespace
 
 Result<bool> clipboard_has_image(platform::App&) {
-    auto run = platform::run_process({"osascript", "-e", "try\nclipboard info\non error\nreturn \"\"\nend try"});
+    auto run = platform::run_process({"osascript", "-e", CLIPBOARD_INFO_SCRIPT});
     if (!run.ok()) return err("clipboard info 실패: " + run.error());
     if (!run->success()) return err("clipboard info 실패: " + text::from_utf8_lossy(run->err));
     const std::string info = text::to_lower(text::from_utf8_lossy(run->out));

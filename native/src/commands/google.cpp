@@ -1,26 +1,47 @@
-// The Google Sheets integration is not built yet: each command answers so.
+// The Google commands: bodies in commands/google/ (configuration and token store, sign-in, Sheets and Drive).
 #include "commands/google.h"
+
+#include "commands/google/sheets.h"
+#include "commands/google/sign_in.h"
+#include "commands/google/store.h"
 
 namespace larkspur {
 
 namespace {
-Err missing(const char* name) { return err(std::string(name) + ": not available in this build"); }
+Result<JsonText> as_json(Result<std::string> r) {
+    if (!r) return err(r.error());
+    return JsonText{std::move(*r)};
+}
 }  // namespace
 
-Result<JsonText> google_oauth_start(platform::App&) { return missing("google_oauth_start"); }
-Result<JsonText> google_oauth_status(platform::App&) { return missing("google_oauth_status"); }
-Result<std::string> google_oauth_disconnect(platform::App&) { return missing("google_oauth_disconnect"); }
-Result<std::string> google_oauth_save_config(platform::App&, const std::string&, const std::string&) {
-    return missing("google_oauth_save_config");
+Result<JsonText> google_oauth_start(platform::App& app) { return as_json(google::google_oauth_start_json(app)); }
+
+Result<JsonText> google_oauth_status(platform::App& app) {
+    return JsonText{google::write_status(google::read_auth_status(app))};
 }
-Result<std::string> google_sheets_execute(platform::App&, const std::string&, const std::string&, const std::string&,
-                                          const std::string&, const std::string&, const std::optional<std::string>&) {
-    return missing("google_sheets_execute");
+
+Result<std::string> google_oauth_disconnect(platform::App& app) { return google::disconnect(app); }
+
+Result<std::string> google_oauth_save_config(platform::App& app, const std::string& client_id,
+                                             const std::string& client_secret) {
+    return google::save_client_config(app, client_id, client_secret);
 }
-Result<JsonText> google_sheets_list_tabs(platform::App&, const std::string&) { return missing("google_sheets_list_tabs"); }
-Result<JsonText> google_sheets_list_columns(platform::App&, const std::string&, const std::string&) {
-    return missing("google_sheets_list_columns");
+
+Result<std::string> google_sheets_execute(platform::App& app, const std::string& op, const std::string& spreadsheet_id,
+                                          const std::string& sheet, const std::string& range,
+                                          const std::string& values, const std::optional<std::string>& match_column) {
+    return google::execute_sheets_operation(app, op, spreadsheet_id, sheet, range, values, match_column);
 }
-Result<JsonText> google_drive_list_spreadsheets(platform::App&) { return missing("google_drive_list_spreadsheets"); }
+
+Result<JsonText> google_sheets_list_tabs(platform::App& app, const std::string& spreadsheet_id) {
+    return as_json(google::list_tabs(app, spreadsheet_id));
+}
+
+Result<JsonText> google_sheets_list_columns(platform::App& app, const std::string& spreadsheet_id,
+                                            const std::string& sheet) {
+    return as_json(google::list_columns(app, spreadsheet_id, sheet));
+}
+
+Result<JsonText> google_drive_list_spreadsheets(platform::App& app) { return as_json(google::list_spreadsheets(app)); }
 
 }  // namespace larkspur

@@ -1,19 +1,185 @@
-// The session recorder is not built yet: each command answers so.
+// The five recording commands; the pipeline behind them is in recorder/.
 #include "commands/recorder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "bridge/emit.h"
+#include "commands/recorder/capture.h"
+#include "commands/recorder/pipeline.h"
+#include "commands/recorder/session_files.h"
+#include "runners/runners.h"
+#include "json/json.h"
+#include "platform/backend.h"
+#include "platform/permissions.h"
+#include "text/os_error.h"
 
 namespace larkspur {
 
+using namespace recorder;
+namespace fs = std::filesystem;
+
 namespace {
-Err missing(const char* name) { return err(std::string(name) + ": not available in this build"); }
+
+// Stop waits this long for the writer to append what is queued and finalise the session.
+constexpr std::chrono::milliseconds kWriterDrainLimit{5000};
+
+template <class T>
+void put(Locked<T>& slot, T value) {
+    std::lock_guard lock(slot.mutex);
+    slot.value = std::move(value);
+}
+
+template <class T>
+T take(Locked<T>& slot) {
+    std::lock_guard lock(slot.mutex);
+    return std::exchange(slot.value, T{});
+}
+
 }  // namespace
 
-Result<JsonText> get_recording_session(platform::App&, const std::string&) { return missing("get_recording_session"); }
-Result<JsonText> stop_session_recording(platform::App&) { return missing("stop_session_recording"); }
-Result<JsonText> start_session_recording(platform::App&) { return missing("start_session_recording"); }
-Result<JsonText> list_recording_sessions(platform::App&) { return missing("list_recording_sessions"); }
-Status delete_recording_session(platform::App&, const std::string&) { return missing("delete_recording_session"); }
+Result<JsonText> start_session_recording(platform::App& app) {
+    if (RECORDING_ACTIVE.load()) return err("Recording already in progress");
+    auto permissions = platform::Backend<platform::Permissions>::get();
+    if (!permissions->accessibility_trusted(false))
+        return err("Accessibility permission is required to record workflows. Enable it in Settings.");
+    ensure_recorder_threads(app);
 
-// No recorder threads exist yet.
-void ensure_recorder_threads(platform::App&) {}
+    const std::string id = fmt::format("rec_{}", now_ms());
+    auto folder = ensure_session_dir(app, id);
+    if (!folder) return err(folder.error());
+    RecordingSessionMeta meta;
+    meta.id = id;
+    meta.startedAt = now_ms();
+    meta.status = "recording";
+    meta.permissions.accessibility = permissions->accessibility_trusted(false);
+    meta.permissions.screenRecording = permissions->screen_capture_allowed();
+    meta.permissions.automation = probe_automation_permission(false);
+    if (Status s = write_session_meta(*folder, meta); !s.ok()) return err(s.error());
+    (void)create_events_file(*folder);
+
+    LAST_EVENT_TS = 0;
+    put(LAST_FOCUSED_APP, std::optional<std::string>());
+    put(LAST_BROWSER_URL, std::optional<std::string>());
+    put(TEXT_INPUT_BUFFER, std::string());
+    SECURE_FIELD_FOCUSED = false;
+    note_focus_moved();  // nothing is known yet about the focused field
+
+    auto channel = std::make_shared<RecorderChannel>();
+    auto done = std::make_shared<WriterDone>();
+    spawn_detached([&app, dir = *folder, id, channel, done] { run_event_writer(app, dir, id, channel, done); });
+    // A writer whose session was never stopped ends when its sender goes here.
+    std::unique_ptr<EventSender> earlier;
+    {
+        std::lock_guard lock(EVENT_SENDER.mutex);
+        earlier = std::exchange(EVENT_SENDER.value, std::make_unique<EventSender>(channel, done));
+    }
+    earlier.reset();
+    put(CURRENT_SESSION_ID, std::optional<std::string>(id));
+    RECORDING_ACTIVE = true;
+
+    if (auto name = frontmost_app_name()) {
+        put(LAST_FOCUSED_APP, std::optional<std::string>(*name));
+        RecordingEvent e;
+        e.ts = now_ms();
+        e.type = "app_focus";
+        e.app = name;
+        record_event(app, std::move(e));
+    }
+    (void)emit(app, "recording-started", json::write_compact(json::Value::object().set("sessionId", id)));
+    return JsonText{write_meta_compact(meta)};
+}
+
+Result<JsonText> stop_session_recording(platform::App& app) {
+    if (!RECORDING_ACTIVE.load()) return err("No active recording");
+    flush_text_input(app);
+    RECORDING_ACTIVE = false;
+    std::optional<std::string> id = take(CURRENT_SESSION_ID);
+    if (!id) return err("Missing session id");
+    std::unique_ptr<EventSender> sender = take(EVENT_SENDER);
+    if (sender) {
+        (void)sender->send({RecorderMessage::Stop, {}});
+        auto done = sender->writer_done();
+        sender.reset();
+        // Everything queued before Stop is written first; the writer finalises the session itself.
+        done->wait_for(kWriterDrainLimit);
+    }
+    auto folder = ensure_session_dir(app, *id);
+    if (!folder) return err(folder.error());
+    std::lock_guard lock(SESSION_FILE_LOCK);
+    auto meta = read_session_meta(*folder);
+    if (!meta) return err(meta.error());
+    if (meta->status == "recording") {
+        meta->endedAt = now_ms();
+        meta->status = "ready";
+        auto events = read_session_events(*folder);
+        meta->eventCount = events ? events->size() : 0;
+        if (Status s = write_session_meta(*folder, *meta); !s.ok()) return err(s.error());
+    }
+    return JsonText{write_meta_compact(*meta)};
+}
+
+Result<JsonText> list_recording_sessions(platform::App& app) {
+    auto root = ensure_recordings_root(app);
+    if (!root) return err(root.error());
+    DIR* dir = ::opendir(root->c_str());
+    if (!dir) return err(text::os_error_text(errno));
+    std::vector<RecordingSessionMeta> sessions;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const fs::path folder = *root / name;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (auto meta = read_session_meta(folder)) sessions.push_back(std::move(*meta));
+    }
+    ::closedir(dir);
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const RecordingSessionMeta& a, const RecordingSessionMeta& b) { return a.startedAt > b.startedAt; });
+    return JsonText{write_meta_list_compact(sessions)};
+}
+
+Result<JsonText> get_recording_session(platform::App& app, const std::string& session_id) {
+    // Reading creates nothing: neither the folder of an unknown id nor anything for a refused one.
+    if (!is_accepted_session_id(session_id)) return err(text::os_error_text(ENOENT));
+    auto root = recordings_root_path(app);
+    if (!root) return err(root.error());
+    const fs::path folder = *root / session_id;
+    auto meta = read_session_meta(folder);
+    if (!meta) return err(meta.error());
+    auto events = read_session_events(folder);
+    if (!events) return err(events.error());
+    return JsonText{write_detail_compact({std::move(*meta), std::move(*events)})};
+}
+
+Status delete_recording_session(platform::App& app, const std::string& session_id) {
+    if (RECORDING_ACTIVE.load()) {
+        std::lock_guard lock(CURRENT_SESSION_ID.mutex);
+        if (CURRENT_SESSION_ID.value == session_id) return err("Cannot delete the active recording session");
+    }
+    auto root = ensure_recordings_root(app);
+    if (!root) return err(root.error());
+    if (!is_accepted_session_id(session_id)) return ok_status();
+    const fs::path target = *root / session_id;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) return ok_status();
+    // A link is removed itself, never what it points to.
+    if (S_ISLNK(st.st_mode)) {
+        if (::unlink(target.c_str()) != 0) return err(text::os_error_text(errno));
+        return ok_status();
+    }
+    if (!S_ISDIR(st.st_mode)) return err(text::os_error_text(ENOTDIR));
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    if (ec) return err(text::os_error_text(ec.value()));
+    return ok_status();
+}
 
 }  // namespace larkspur

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/input.h"
 
@@ -17,6 +18,9 @@ struct TapEvent {
     Point location;         // mouse events
     int64_t button = 0;     // mouse button number, 0 left, 1 right, 2 middle
     int64_t click_state = 0;
+    // Key downs: the characters the key types with the modifiers held, as the keyboard layout gives them
+    // (Control+C is U+0003); empty for keys that type nothing.
+    std::u16string unicode;
 };
 
 // Bit 1 << type for each wanted Quartz event type.

@@ -64,10 +64,14 @@ Result<std::string> run_shell_command(const std::string& command) {
     return answer(std::move(run), "Failed to execute command: ", "");
 }
 
+std::string notification_script(const std::string& title, const std::string& message) {
+    return "display notification \"" + escape_string_literal(message) + "\" with title \"" + escape_string_literal(title) +
+           "\"";
+}
+
 Result<std::string> display_notification(const std::string& title, const std::string& message) {
-    std::string script = "display notification \"" + escape_string_literal(message) + "\" with title \"" +
-                         escape_string_literal(title) + "\"";
-    return answer(osascript(script, false), "Failed to show notification: ", "Notification displayed.");
+    return answer(osascript(notification_script(title, message), false), "Failed to show notification: ",
+                  "Notification displayed.");
 }
 
 std::optional<std::string> frontmost_app_name() {
@@ -76,8 +80,7 @@ std::optional<std::string> frontmost_app_name() {
         std::lock_guard lock(FRONTMOST_APP_CACHE.mutex);
         if (FRONTMOST_APP_CACHE.value) return FRONTMOST_APP_CACHE.value;
     }
-    auto run = osascript("tell application \"System Events\" to get name of first application process whose frontmost is true",
-                         true);
+    auto run = osascript(FRONTMOST_APP_SCRIPT, true);
     if (!run || !run->success()) return std::nullopt;
     std::string name = text_util::trim(text_util::lossy_utf8(run->out));
     if (name.empty()) return std::nullopt;
@@ -100,7 +103,7 @@ bool probe_automation_permission(bool forced) {
     const int64_t last = AUTOMATION_PROBED_AT_MS.load();
     if (!forced && last >= 1 && now - last < 15000) return false;
     AUTOMATION_PROBED_AT_MS = now;
-    auto run = osascript("tell application \"System Events\" to get name", true);
+    auto run = osascript(AUTOMATION_PROBE_SCRIPT, true);
     if (!run) return false;
     // A probe that hung tells nothing either way.
     if (run->timed_out) return false;

@@ -18,6 +18,12 @@ std::string modifier_flags_text(uint64_t flags);
 bool probe_automation_permission(bool forced);
 std::string escape_string_literal(const std::string& text);
 
+// The scripts the runners hand to osascript, for the programs that must recognise them.
+inline constexpr const char* FRONTMOST_APP_SCRIPT =
+    "tell application \"System Events\" to get name of first application process whose frontmost is true";
+inline constexpr const char* AUTOMATION_PROBE_SCRIPT = "tell application \"System Events\" to get name";
+std::string notification_script(const std::string& title, const std::string& message);
+
 // Replaces the wall clock behind now_ms (an empty function puts the real one back).
 void set_now_ms_for_tests(std::function<int64_t()> clock);
 

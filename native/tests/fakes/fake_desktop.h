@@ -154,7 +154,8 @@ struct FakePermissions : Permissions {
         }
         return otherwise;
     }
-    bool screen_capture_allowed() override { return true; }
+    bool screen = true;  // what the screen-capture preflight answers
+    bool screen_capture_allowed() override { return screen; }
     bool request_screen_capture() override { return true; }
 };
 
@@ -189,6 +190,7 @@ struct FakeDesktop {
     std::shared_ptr<FakeTaps> taps = std::make_shared<FakeTaps>();
     std::shared_ptr<std::deque<bool>> trust = std::make_shared<std::deque<bool>>();
     std::shared_ptr<int> trust_asked = std::make_shared<int>(0);
+    std::shared_ptr<FakePermissions> permissions = make_fake_permissions(trust, trust_asked);
 
     void untrusted() { trust->assign(1000, false); }
     std::vector<std::string> journal() { return input->journal->take(); }
@@ -197,7 +199,7 @@ private:
     ScopedBackend<Input> input_in_place_{input};
     ScopedBackend<EventTaps> taps_in_place_{taps};
     ScopedBackend<Sleeper> sleeper_in_place_{std::make_shared<FakeSleeper>(input->journal)};
-    ScopedBackend<Permissions> trust_in_place_{make_fake_permissions(trust, trust_asked)};
+    ScopedBackend<Permissions> trust_in_place_{permissions};
 };
 
 }  // namespace fakes

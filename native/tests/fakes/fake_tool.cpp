@@ -9,6 +9,9 @@
 //   FAKE_<NAME>_SLEEP_MS                    delay before answering
 //   FAKE_<NAME>_MATCH                       when an argument contains this text, the answer is taken from
 //                                           FAKE_<NAME>_MATCH_STDOUT, _MATCH_STDERR and _MATCH_EXIT instead
+//   FAKE_<NAME>_MATCH_1 ... _MATCH_9        more such rules, each with its own _STDOUT, _STDERR and _EXIT
+//                                           (FAKE_<NAME>_MATCH_1_STDOUT, ...); the first rule that matches
+//                                           answers, the plain _MATCH first
 //   FAKE_<NAME>_THUMBNAIL_FROM              a file whose bytes are copied into the folder after "-o", named
 //                                           FAKE_<NAME>_THUMBNAIL_NAME or else "<file name of the last
 //                                           argument>.png" (what a thumbnail tool writes); "{}" in it stands
@@ -84,10 +87,17 @@ int main(int argc, char** argv) {
         std::ofstream out(dir + "/" + (fixed ? std::string(fixed) : base + ".png"), std::ios::binary);
         out << in.rdbuf();
     }
-    bool matched = false;
-    if (const char* match = env("FAKE_" + upper + "_MATCH"))
-        for (int i = 1; i < argc; ++i) matched = matched || std::string(argv[i]).find(match) != std::string::npos;
-    const std::string answer = "FAKE_" + upper + (matched ? "_MATCH" : "");
+    std::string answer = "FAKE_" + upper;
+    for (const char* suffix : {"", "_1", "_2", "_3", "_4", "_5", "_6", "_7", "_8", "_9"}) {
+        const std::string rule = "FAKE_" + upper + "_MATCH" + suffix;
+        const char* match = env(rule);
+        bool matched = false;
+        for (int i = 1; match && i < argc; ++i) matched = matched || std::string(argv[i]).find(match) != std::string::npos;
+        if (matched) {
+            answer = rule;
+            break;
+        }
+    }
     if (const char* out = env(answer + "_STDOUT")) std::fputs(out, stdout);
     if (const char* err = env(answer + "_STDERR")) std::fputs(err, stderr);
     const char* code = env(answer + "_EXIT");

@@ -1,13 +1,20 @@
 // A one-line text field in a window of its own, for the whole-app tests: it takes the keyboard focus
 // when clicked, like a real field, and prints on standard output what it gets.
-//   text_field X Y WIDTH HEIGHT
+//   text_field X Y WIDTH HEIGHT [CLASS]
+// CLASS, when given, is its window class (WM_CLASS, the instance being CLASS lower-cased), so that it
+// passes for an application of that name. Asked to close by the window manager, it prints "closed" and
+// ends.
 // Lines: "ready <window id>", "focus", "click <button> <root x> <root y>",
 // "key <keysym of the unshifted key> <held modifiers joined by +, or ->" for every key press, and
 // "text <the field's whole text, JSON-quoted>" after each typed character.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,8 +66,8 @@ std::string modifiers(unsigned state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: text_field X Y WIDTH HEIGHT\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: text_field X Y WIDTH HEIGHT [CLASS]\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -80,6 +87,17 @@ int main(int argc, char** argv) {
     hints.width = int(w);
     hints.height = int(h);
     XSetWMNormalHints(d, win, &hints);
+    if (argc == 6) {
+        std::string klass = argv[5], instance;
+        for (char c : klass) instance += char(std::tolower(static_cast<unsigned char>(c)));
+        XClassHint class_hint{instance.data(), klass.data()};
+        XSetClassHint(d, win, &class_hint);
+    }
+    const long pid = long(getpid());
+    XChangeProperty(d, win, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Atom delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, win, &delete_window, 1);
     XSelectInput(d, win, KeyPressMask | ButtonPressMask | FocusChangeMask | ExposureMask | StructureNotifyMask);
     XMapRaised(d, win);
     GC gc = XCreateGC(d, win, 0, nullptr);
@@ -105,6 +123,14 @@ int main(int argc, char** argv) {
             case ButtonPress:
                 std::printf("click %u %d %d\n", e.xbutton.button, e.xbutton.x_root, e.xbutton.y_root);
                 XSetInputFocus(d, win, RevertToParent, CurrentTime);
+                break;
+            case ClientMessage:
+                if (Atom(e.xclient.data.l[0]) == delete_window) {
+                    std::printf("closed\n");
+                    std::fflush(stdout);
+                    XCloseDisplay(d);
+                    return 0;
+                }
                 break;
             case FocusIn:
                 std::printf("focus\n");

@@ -9,6 +9,7 @@
 
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_global_shortcuts.h"
+#include "fakes/fake_secret_store.h"
 #include "platform/backend.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     install_backend<GlobalShortcuts>(std::make_shared<larkspur::testing::FakeShortcuts>());
     install_backend<Permissions>(
         fakes::make_fake_permissions(std::make_shared<std::deque<bool>>(), std::make_shared<int>(0)));
+    install_backend<SecretStore>(std::make_shared<fakes::FakeSecretStore>());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "app/spawner.h"
+#include "commands/recorder/capture.h"
+#include "commands/recorder/pipeline.h"
 #include "commands/workflows.h"
 #include "fake_app.h"
 #include "fakes/fake_global_shortcuts.h"
@@ -26,10 +28,24 @@ public:
     std::filesystem::path dir;
 };
 
+// Every thread start-up asks for, the recorder's included, lands in one list and none runs.
 struct RecordingSpawner : Spawner {
+    RecordingSpawner() {
+        recorder::reset_recorder_for_tests();
+        recorder::reset_poller_for_tests();
+        recorder::set_thread_starter_for_tests([this](const char* name, std::function<void()>) { names.emplace_back(name); });
+    }
+    ~RecordingSpawner() override {
+        recorder::set_thread_starter_for_tests(nullptr);
+        recorder::reset_recorder_for_tests();
+        recorder::reset_poller_for_tests();
+    }
     void spawn(const char* name, std::function<void()>) override { names.emplace_back(name); }
     std::vector<std::string> names;
 };
+
+const std::vector<std::string> kStartUpThreads{"capture-monitor", "local-http-bridge", "scheduler", "recorder-tap",
+                                               "recorder-poller"};
 
 }  // namespace
 
@@ -39,7 +55,7 @@ TEST(Setup, StartsTheThreadsInOrder) {
     std::filesystem::remove_all(app.dir);
     RecordingSpawner spawner;
     setup_app(app, spawner);
-    EXPECT_EQ(spawner.names, (std::vector<std::string>{"capture-monitor", "local-http-bridge", "scheduler"}));
+    EXPECT_EQ(spawner.names, kStartUpThreads);
     std::filesystem::remove_all(app.dir);
 }
 
@@ -50,7 +66,7 @@ TEST(Setup, AnUnreadableStoreIsReportedAndStartUpGoesOn) {
     RecordingSpawner spawner;
     diag::Capture capture;
     setup_app(app, spawner);
-    EXPECT_EQ(spawner.names, (std::vector<std::string>{"capture-monitor", "local-http-bridge", "scheduler"}));
+    EXPECT_EQ(spawner.names, kStartUpThreads);
     auto lines = capture.out();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Failed to sync global shortcuts: load_workflows: invalid type: integer `1`, expected a string at line 2 column ", 0), 0u) << lines[0];

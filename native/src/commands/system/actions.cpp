@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <string_view>
 
 #include "commands/automation.h"
+#include "commands/system/scripts.h"
 #include "runners/runners.h"
 #include "config/app_config.h"
 #include "json/json.h"
@@ -17,25 +17,6 @@
 #include "text/utf8.h"
 
 namespace larkspur {
-namespace {
-
-std::string window_attribute_script(const std::string& name, const char* attribute) {
-    return "tell application \"System Events\"\ntell process \"" + name + "\"\nset value of attribute \"" +
-           attribute + "\" of window 1 to true\nend tell\nend tell";
-}
-
-std::optional<std::string> system_app_script(const std::string& action, const std::string& app_name) {
-    const std::string a = text::to_lower(action);
-    const std::string name = escape_string_literal(app_name);
-    if (a == "open" || a == "launch") return "tell application \"" + name + "\" to launch";
-    if (a == "quit" || a == "close" || a == "terminate") return "tell application \"" + name + "\" to quit";
-    if (a == "focus" || a == "front" || a == "activate") return "tell application \"" + name + "\" to activate";
-    if (a == "maximize") return window_attribute_script(name, "AXZoomed");
-    if (a == "minimize") return window_attribute_script(name, "AXMiniaturized");
-    return std::nullopt;
-}
-
-}  // namespace
 
 Result<JsonText> get_app_identity(platform::App&) {
     std::string exe(4096, '\0');
@@ -94,7 +75,7 @@ Result<std::string> execute_workflow_block(platform::App& app, const AutomationB
     diag::out("Executing block: " + block.title + " (" + block.type + ")");
     if (block.type == "shell") return run_shell_command(block.value);
     if (block.type == "open_app")
-        return run_applescript("tell application \"" + escape_string_literal(block.value) + "\" to activate");
+        return run_applescript(open_app_block_script(block.value));
     if (block.type == "keystroke") return simulate_keyboard_input(app, block.value);
     if (block.type == "applescript") return run_applescript(block.value);
     if (block.type == "notification") return display_notification("Larkspur Automation", block.value);

@@ -451,6 +451,8 @@ int GtkShell::run() {
     linux_shell::prepare_web_view_environment();
     gtk_init(nullptr, nullptr);
     g_set_prgname("larkspur-automation");
+    // The window class names the application, so asking which application is in front answers its name.
+    gdk_set_program_class(ctx_.package.name.c_str());
     build_window();
     // The web process starts with the first load; it comes up while the window maps and setup runs.
 #if LARKSPUR_DEV_URL

@@ -4,6 +4,7 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 #include <poll.h>
+#include <xkbcommon/xkbcommon.h>
 #undef Status  // Xlib's macro; ours is a type
 
 #include <chrono>
@@ -27,6 +28,7 @@ public:
             XRecordFreeContext(ctl_, ctx_);
             XSync(ctl_, False);
         }
+        if (xkb_) XkbFreeKeyboard(xkb_, XkbAllComponentsMask, True);
         XCloseDisplay(data_);
         XCloseDisplay(ctl_);
     }
@@ -48,6 +50,8 @@ public:
         if (mask_ & buttons) want(ButtonPress, ButtonRelease);
         if (mask_ & motion) want(MotionNotify, MotionNotify);
         if (!first) return false;
+        // The layout that turns key codes into typed characters; read once, like the key table below.
+        if (mask_ & event_mask_bit(kKeyDown)) xkb_ = XkbGetMap(ctl_, XkbAllClientInfoMask, XkbUseCoreKbd);
         XRecordRange* range = XRecordAllocRange();
         if (!range) return false;
         range->device_events.first = static_cast<unsigned char>(first);
@@ -159,6 +163,7 @@ private:
                     e.flags = type == KeyPress ? (e.flags | f) : (e.flags & ~f);
                 } else {
                     e.type = type == KeyPress ? kKeyDown : kKeyUp;
+                    if (type == KeyPress && (mask_ & event_mask_bit(kKeyDown))) e.unicode = typed_text(detail, state);
                 }
                 break;
             }
@@ -184,8 +189,30 @@ private:
         if (mask_ & event_mask_bit(e.type)) cb_(*this, e);
     }
 
+    // What the key types with this modifier state: the layout's keysym for the state's group and level,
+    // as a character, with Control making control characters as a terminal's keyboard does.
+    std::u16string typed_text(unsigned keycode, unsigned state) const {
+        if (!xkb_) return {};
+        KeySym sym = NoSymbol;
+        unsigned consumed = 0;
+        if (!XkbTranslateKeyCode(xkb_, KeyCode(keycode), state, &consumed, &sym) || sym == NoSymbol) return {};
+        uint32_t cp = xkb_keysym_to_utf32(uint32_t(sym));
+        if (!cp) return {};
+        if ((state & ControlMask) && !(consumed & ControlMask) && ((cp >= '@' && cp < 0x7f) || cp == ' ')) cp &= 0x1f;
+        std::u16string out;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+        return out;
+    }
+
     Display* ctl_;
     Display* data_;
+    XkbDescPtr xkb_ = nullptr;
     uint64_t mask_;
     TapCallback cb_;
     XRecordContext ctx_ = 0;

@@ -1,0 +1,382 @@
+#include "commands/google/store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <variant>
+
+#include "commands/google/common.h"
+#include "json/json.h"
+#include "platform/backend.h"
+#include "platform/secret_store.h"
+#include "support/files.h"
+#include "text/os_error.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
+
+namespace larkspur::google {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex context_mu;
+std::optional<ResolveContext>& context_override() {
+    static auto* c = new std::optional<ResolveContext>();
+    return *c;
+}
+
+// The object of a file that reads as valid UTF-8 JSON, or none.
+std::optional<json::Value> read_json_object(const fs::path& path) {
+    auto text = files::read_regular_file(path);
+    if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
+    auto parsed = json::parse(*text);
+    auto* v = std::get_if<json::Value>(&parsed);
+    if (!v || !v->is_object()) return std::nullopt;
+    return std::move(*v);
+}
+
+// The one member named key: absent, or a duplicate (which makes the file invalid).
+struct Field {
+    const json::Value* value = nullptr;
+    bool duplicate = false;
+};
+Field field(const json::Value& obj, std::string_view key) {
+    Field f;
+    for (const auto& m : obj.as_object()) {
+        if (m.first != key) continue;
+        if (f.value) f.duplicate = true;
+        f.value = &m.second;
+    }
+    return f;
+}
+
+// {"client_id": string, "client_secret"?: string}; other keys ignored.
+std::optional<GoogleOAuthConfig> read_client_file(const fs::path& path) {
+    auto obj = read_json_object(path);
+    if (!obj) return std::nullopt;
+    Field id = field(*obj, "client_id"), secret = field(*obj, "client_secret");
+    if (!id.value || !id.value->is_string() || id.duplicate || secret.duplicate) return std::nullopt;
+    if (secret.value && !secret.value->is_string()) return std::nullopt;
+    return GoogleOAuthConfig{id.value->as_string(), secret.value ? secret.value->as_string() : std::string()};
+}
+
+std::optional<GoogleTokenStore> read_token_file(const fs::path& path) {
+    auto obj = read_json_object(path);
+    if (!obj) return std::nullopt;
+    Field access = field(*obj, "access_token"), refresh = field(*obj, "refresh_token");
+    Field expires = field(*obj, "expires_at"), email = field(*obj, "email");
+    for (const Field& f : {access, refresh, expires, email})
+        if (f.duplicate) return std::nullopt;
+    if (!access.value || !access.value->is_string() || !refresh.value || !refresh.value->is_string())
+        return std::nullopt;
+    GoogleTokenStore s{access.value->as_string(), refresh.value->as_string(), 0, std::nullopt};
+    if (expires.value) {
+        if (expires.value->type() != json::Type::Int) return std::nullopt;  // also refuses what exceeds i64
+        s.expires_at = expires.value->as_int();
+    }
+    if (email.value && !email.value->is_null()) {
+        if (!email.value->is_string()) return std::nullopt;
+        s.email = email.value->as_string();
+    }
+    return s;
+}
+
+// A keyring round trip costs milliseconds and a Sheets request needs three items. We write an item only
+// together with the file beside it (the items first, then the file), so an item read is kept until that
+// file changes; then the keyring is asked again.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    bool operator==(const Stamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+struct CachedSecret {
+    const platform::SecretStore* backend = nullptr;
+    Stamp stamp;
+    std::optional<std::string> value;
+};
+std::mutex secret_mu;
+std::map<std::string, CachedSecret>& secret_cache() {
+    static auto* m = new std::map<std::string, CachedSecret>();
+    return *m;
+}
+
+std::optional<Stamp> stamp_of(const fs::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+std::string cache_key(const fs::path& file, const char* name) { return file.string() + '\n' + name; }
+
+// A value the secret store holds (not empty); a store that cannot be reached holds nothing.
+std::optional<std::string> stored_secret(const char* name, const fs::path& beside) {
+    auto backend = platform::Backend<platform::SecretStore>::get();
+    const auto stamp = stamp_of(beside);
+    const std::string key = cache_key(beside, name);
+    if (stamp) {
+        std::lock_guard lock(secret_mu);
+        auto it = secret_cache().find(key);
+        if (it != secret_cache().end() && it->second.backend == backend.get() && it->second.stamp == *stamp)
+            return it->second.value;
+    }
+    auto r = backend->read(name);
+    if (!r.ok()) return std::nullopt;  // not kept: the keyring may be back next time
+    std::optional<std::string> value;
+    if (r.value() && !r.value()->empty()) value = *r.value();
+    if (stamp) {
+        std::lock_guard lock(secret_mu);
+        secret_cache()[key] = {backend.get(), *stamp, value};
+    }
+    return value;
+}
+
+// After writing the file beside the items: what they now hold.
+void remember_secrets(const fs::path& beside, std::initializer_list<std::pair<const char*, std::string_view>> items) {
+    auto backend = platform::Backend<platform::SecretStore>::get();
+    const auto stamp = stamp_of(beside);
+    std::lock_guard lock(secret_mu);
+    for (const auto& [name, value] : items) {
+        if (!stamp) {
+            secret_cache().erase(cache_key(beside, name));
+            continue;
+        }
+        secret_cache()[cache_key(beside, name)] = {
+            backend.get(), *stamp, value.empty() ? std::nullopt : std::optional<std::string>(value)};
+    }
+}
+
+void forget_secrets(const fs::path& beside, std::initializer_list<const char*> names) {
+    std::lock_guard lock(secret_mu);
+    for (const char* name : names) secret_cache().erase(cache_key(beside, name));
+}
+
+bool is_blank(std::string_view s) { return text::trim(s).empty(); }
+
+std::string env_or_empty(const ResolveContext& c, const char* name) {
+    if (!c.getenv) return {};
+    return c.getenv(name).value_or(std::string());
+}
+
+std::string strip_all(std::string_view s, char q) {
+    while (!s.empty() && s.front() == q) s.remove_prefix(1);
+    while (!s.empty() && s.back() == q) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::optional<DotenvValues> read_dotenv(const fs::path& path) {
+    auto text = files::read_regular_file(path);
+    if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
+    return parse_dotenv(*text);
+}
+
+// The last n code points.
+std::string last_chars(std::string_view s, size_t n) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size();) {
+        starts.push_back(i);
+        (void)text::next_code_point(s, i);
+    }
+    if (starts.size() <= n) return std::string(s);
+    return std::string(s.substr(starts[starts.size() - n]));
+}
+
+std::string pretty_config(const std::string& client_id) {
+    json::Value v = json::Value::object();
+    v.set("client_id", client_id).set("client_secret", "");
+    return json::write_pretty(v);
+}
+
+std::string pretty_token_file(const GoogleTokenStore& s) {
+    json::Value v = json::Value::object();
+    v.set("access_token", "").set("refresh_token", "").set("expires_at", json::Value(s.expires_at));
+    v.set("email", s.email ? json::Value(*s.email) : json::Value());
+    return json::write_pretty(v);
+}
+
+}  // namespace
+
+std::string write_status(const GoogleAuthStatus& s) {
+    json::Value v = json::Value::object();
+    v.set("configured", s.configured).set("connected", s.connected);
+    v.set("email", s.email ? json::Value(*s.email) : json::Value());
+    v.set("clientIdHint", s.client_id_hint ? json::Value(*s.client_id_hint) : json::Value());
+    return json::write_compact(v);
+}
+
+ResolveContext process_resolve_context() {
+    ResolveContext c;
+    c.getenv = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        if (!v || !text::is_valid_utf8(v)) return std::nullopt;
+        return std::string(v);
+    };
+    std::error_code ec;
+    c.cwd = fs::current_path(ec);
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) c.exe_dir = exe.parent_path();
+    return c;
+}
+
+ResolveContext current_resolve_context() {
+    {
+        std::lock_guard lock(context_mu);
+        if (context_override()) return *context_override();
+    }
+    return process_resolve_context();
+}
+
+ScopedResolveContext::ScopedResolveContext(ResolveContext context) {
+    std::lock_guard lock(context_mu);
+    previous_ = context_override();
+    context_override() = std::move(context);
+}
+ScopedResolveContext::~ScopedResolveContext() {
+    std::lock_guard lock(context_mu);
+    context_override() = std::move(previous_);
+}
+
+DotenvValues parse_dotenv(std::string_view text) {
+    DotenvValues out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = text::trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = text::trim(line.substr(0, eq));
+        std::string value = strip_all(strip_all(text::trim(line.substr(eq + 1)), '"'), '\'');
+        if (key == CLIENT_ID_ENV) out.client_id = std::move(value);
+        else if (key == CLIENT_SECRET_ENV) out.client_secret = std::move(value);
+    }
+    return out;
+}
+
+Result<fs::path> google_data_file_path(platform::App& app, std::string_view file_name) {
+    auto dir = app.app_data_dir();
+    if (!dir.ok()) return err("app_data_dir: " + dir.error());
+    if (Status made = files::create_dirs(*dir, 0777); !made) return err(made.error());
+    return *dir / std::string(file_name);
+}
+
+GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& c) {
+    // 1. What the user saved in the dialog.
+    if (auto path = google_data_file_path(app, CONFIG_FILE); path.ok()) {
+        if (auto saved = read_client_file(*path); saved && !is_blank(saved->client_id)) {
+            if (auto secret = stored_secret(ITEM_CLIENT_SECRET, *path)) saved->client_secret = *secret;
+            return *saved;
+        }
+    }
+    // 2. The environment; an id of blanks only still stops here.
+    const std::string env_id = env_or_empty(c, CLIENT_ID_ENV);
+    const std::string env_secret = env_or_empty(c, CLIENT_SECRET_ENV);
+    if (!env_id.empty()) return {env_id, env_secret};
+    // 3. and 4. A developer's client file.
+    std::vector<fs::path> client_files = {c.cwd / CLIENT_FILE, c.cwd / "native" / CLIENT_FILE, c.cwd / ".." / CLIENT_FILE};
+    if (c.exe_dir) client_files.push_back(*c.exe_dir / CLIENT_FILE);
+    for (const auto& p : client_files)
+        if (auto f = read_client_file(p); f && !is_blank(f->client_id)) return *f;
+    // 5. Dotenv files, each on its own.
+    for (const auto& p : {c.cwd / ".env", c.cwd / ".." / ".env"}) {
+        auto d = read_dotenv(p);
+        if (!d || d->client_id.empty()) continue;
+        return {d->client_id, env_secret.empty() ? d->client_secret : env_secret};
+    }
+    return {env_id, env_secret};
+}
+
+GoogleOAuthConfig resolve_google_client_config(platform::App& app) {
+    return resolve_google_client_config(app, current_resolve_context());
+}
+
+Result<GoogleOAuthConfig> require_google_client_config(platform::App& app) {
+    GoogleOAuthConfig c = resolve_google_client_config(app);
+    if (is_blank(c.client_id)) return err(MISSING_CLIENT_TEXT);
+    return c;
+}
+
+std::optional<GoogleTokenStore> load_google_token_store(platform::App& app) {
+    auto path = google_data_file_path(app, TOKEN_FILE);
+    if (!path.ok()) return std::nullopt;
+    auto s = read_token_file(*path);
+    if (!s) return std::nullopt;
+    // Tokens of an older file stay usable until the next save moves them into the secret store.
+    if (auto a = stored_secret(ITEM_ACCESS_TOKEN, *path)) s->access_token = *a;
+    if (auto r = stored_secret(ITEM_REFRESH_TOKEN, *path)) s->refresh_token = *r;
+    return s;
+}
+
+Status save_google_token_store(platform::App& app, const GoogleTokenStore& store) {
+    auto path = google_data_file_path(app, TOKEN_FILE);
+    if (!path.ok()) return err(path.error());
+    auto secrets = platform::Backend<platform::SecretStore>::get();
+    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
+    if (Status w = secrets->write(ITEM_ACCESS_TOKEN, store.access_token); !w) return w;
+    if (Status w = secrets->write(ITEM_REFRESH_TOKEN, store.refresh_token); !w) return w;
+    if (Status w = files::write_private_file(*path, pretty_token_file(store)); !w) return w;
+    remember_secrets(*path, {{ITEM_ACCESS_TOKEN, store.access_token}, {ITEM_REFRESH_TOKEN, store.refresh_token}});
+    return ok_status();
+}
+
+std::optional<std::string> status_client_id_hint(const GoogleOAuthConfig& config) {
+    if (is_blank(config.client_id)) return std::nullopt;
+    const std::string& id = config.client_id;
+    if (id.size() <= 12) return id;
+    return first_chars(id, 6) + "\u2026" + last_chars(id, 4);
+}
+
+GoogleAuthStatus read_auth_status(platform::App& app) {
+    GoogleOAuthConfig config = resolve_google_client_config(app);
+    GoogleAuthStatus s;
+    s.configured = !is_blank(config.client_id);
+    if (auto store = load_google_token_store(app)) {
+        s.connected = !store->access_token.empty() || !store->refresh_token.empty();
+        s.email = store->email;
+    }
+    s.client_id_hint = status_client_id_hint(config);
+    return s;
+}
+
+Result<std::string> save_client_config(platform::App& app, const std::string& client_id,
+                                       const std::string& client_secret) {
+    const std::string id = std::string(text::trim(client_id));
+    const std::string secret = std::string(text::trim(client_secret));
+    if (id.empty()) return err("Client ID는 필수입니다.");
+    auto path = google_data_file_path(app, CONFIG_FILE);
+    if (!path.ok()) return err(path.error());
+    forget_secrets(*path, {ITEM_CLIENT_SECRET});
+    if (Status w = platform::Backend<platform::SecretStore>::get()->write(ITEM_CLIENT_SECRET, secret); !w)
+        return err(w.error());
+    if (Status w = files::write_private_file(*path, pretty_config(id)); !w) return err(w.error());
+    remember_secrets(*path, {{ITEM_CLIENT_SECRET, secret}});
+    return std::string("Google OAuth 설정을 저장했습니다.");
+}
+
+Result<std::string> disconnect(platform::App& app) {
+    auto path = google_data_file_path(app, TOKEN_FILE);
+    if (!path.ok()) return err(path.error());
+    struct stat st;
+    if (::lstat(path->c_str(), &st) == 0) {
+        if (::unlink(path->c_str()) != 0) return err(text::os_error_text(errno));
+    }
+    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
+    auto secrets = platform::Backend<platform::SecretStore>::get();
+    if (Status r = secrets->remove(ITEM_ACCESS_TOKEN); !r) return err(r.error());
+    if (Status r = secrets->remove(ITEM_REFRESH_TOKEN); !r) return err(r.error());
+    return std::string("Google 계정 연결을 해제했습니다.");
+}
+
+}  // namespace larkspur::google

@@ -1,0 +1,101 @@
+#pragma once
+// The Google client configuration and the token store: where the client id and secret come from, the two
+// files in the data folder (which never hold a secret we wrote), the secret-store items, and the status.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app.h"
+#include "support/result.h"
+
+namespace larkspur::google {
+
+inline constexpr const char* CONFIG_FILE = "google_oauth_config.json";
+inline constexpr const char* TOKEN_FILE = "google_oauth.json";
+inline constexpr const char* CLIENT_FILE = "google_oauth.client.json";
+inline constexpr const char* CLIENT_ID_ENV = "GOOGLE_OAUTH_CLIENT_ID";
+inline constexpr const char* CLIENT_SECRET_ENV = "GOOGLE_OAUTH_CLIENT_SECRET";
+
+// Secret-store items, named like the JSON keys of their values.
+inline constexpr const char* ITEM_CLIENT_SECRET = "client_secret";
+inline constexpr const char* ITEM_ACCESS_TOKEN = "access_token";
+inline constexpr const char* ITEM_REFRESH_TOKEN = "refresh_token";
+
+inline constexpr const char* MISSING_CLIENT_TEXT =
+    "Google 로그인을 위한 앱 Client ID가 없습니다. 개발자가 .env에 GOOGLE_OAUTH_CLIENT_ID를 넣거나, 모달 고급 설정에서 "
+    "Client ID를 한 번 입력하세요.";
+
+struct GoogleOAuthConfig {
+    std::string client_id;      // empty: no client
+    std::string client_secret;  // empty: the client has none
+};
+
+struct GoogleTokenStore {
+    std::string access_token;
+    std::string refresh_token;
+    int64_t expires_at = 0;  // seconds since the epoch
+    std::optional<std::string> email;
+};
+
+struct GoogleAuthStatus {
+    bool configured = false;
+    bool connected = false;
+    std::optional<std::string> email;
+    std::optional<std::string> client_id_hint;
+};
+// {"configured","connected","email","clientIdHint"}, compact.
+std::string write_status(const GoogleAuthStatus& status);
+
+// Where the developer sources are looked up: the environment, the working directory, the executable's
+// folder. Tests build their own.
+struct ResolveContext {
+    std::function<std::optional<std::string>(const char* name)> getenv;
+    std::filesystem::path cwd;
+    std::optional<std::filesystem::path> exe_dir;
+};
+ResolveContext process_resolve_context();
+// What the commands use: the process's own unless a test replaced it.
+ResolveContext current_resolve_context();
+class ScopedResolveContext {
+public:
+    explicit ScopedResolveContext(ResolveContext context);
+    ~ScopedResolveContext();
+    ScopedResolveContext(const ScopedResolveContext&) = delete;
+    ScopedResolveContext& operator=(const ScopedResolveContext&) = delete;
+
+private:
+    std::optional<ResolveContext> previous_;
+};
+
+// The two keys of one dotenv file; a later line wins.
+struct DotenvValues {
+    std::string client_id;
+    std::string client_secret;
+};
+DotenvValues parse_dotenv(std::string_view text);
+
+// The data folder (created with its parents) joined with the file name.
+Result<std::filesystem::path> google_data_file_path(platform::App& app, std::string_view file_name);
+
+GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& context);
+GoogleOAuthConfig resolve_google_client_config(platform::App& app);
+// The resolved configuration when its id is not blank, else MISSING_CLIENT_TEXT.
+Result<GoogleOAuthConfig> require_google_client_config(platform::App& app);
+
+// None unless google_oauth.json exists and reads; tokens come from the secret store where it has them.
+std::optional<GoogleTokenStore> load_google_token_store(platform::App& app);
+// The token items first, then the whole file (with empty tokens).
+Status save_google_token_store(platform::App& app, const GoogleTokenStore& store);
+
+// The status's hint: null when not configured, the whole id up to 12 bytes, else 6 + "…" + 4.
+std::optional<std::string> status_client_id_hint(const GoogleOAuthConfig& config);
+
+GoogleAuthStatus read_auth_status(platform::App& app);
+Result<std::string> save_client_config(platform::App& app, const std::string& client_id,
+                                       const std::string& client_secret);
+Result<std::string> disconnect(platform::App& app);
+
+}  // namespace larkspur::google

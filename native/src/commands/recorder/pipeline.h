@@ -1,0 +1,110 @@
+#pragma once
+// The recorder's process-wide state and the road of every recorded event: idle gaps, the live event to
+// the page, the session's writer thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "commands/recorder/records.h"
+#include "platform/app.h"
+#include "state.h"
+
+namespace larkspur::recorder {
+
+struct RecorderMessage {
+    enum Kind { Event, Stop } kind = Event;
+    RecordingEvent event;
+};
+
+// An unbounded first-in-first-out channel with one sender and one receiver.
+class RecorderChannel {
+public:
+    // False once the receiver has ended.
+    bool send(RecorderMessage message);
+    // Blocks for the next message; none when the sender is gone and everything was received.
+    std::optional<RecorderMessage> receive();
+    void close_sending();
+    void close_receiving();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<RecorderMessage> queue_;
+    bool sender_gone_ = false;
+    bool receiver_gone_ = false;
+};
+
+// Set by the writer when it ends, so that the stop command can wait for the drain.
+class WriterDone {
+public:
+    void set();
+    bool wait_for(std::chrono::milliseconds limit);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+// The sending end of a session's channel; dropping it closes the channel.
+class EventSender {
+public:
+    EventSender(std::shared_ptr<RecorderChannel> channel, std::shared_ptr<WriterDone> done)
+        : channel_(std::move(channel)), done_(std::move(done)) {}
+    ~EventSender() { channel_->close_sending(); }
+    EventSender(const EventSender&) = delete;
+    EventSender& operator=(const EventSender&) = delete;
+
+    bool send(RecorderMessage message) { return channel_->send(std::move(message)); }
+    const std::shared_ptr<WriterDone>& writer_done() const { return done_; }
+
+private:
+    std::shared_ptr<RecorderChannel> channel_;
+    std::shared_ptr<WriterDone> done_;
+};
+
+extern std::atomic<bool> RECORDING_ACTIVE;
+extern Locked<std::optional<std::string>> CURRENT_SESSION_ID;
+extern Locked<std::unique_ptr<EventSender>> EVENT_SENDER;
+extern std::atomic<int64_t> LAST_EVENT_TS;
+extern Locked<std::optional<std::string>> LAST_FOCUSED_APP;
+extern Locked<std::optional<std::string>> LAST_BROWSER_URL;
+extern Locked<std::string> TEXT_INPUT_BUFFER;
+extern Locked<std::optional<std::string>> TEXT_INPUT_APP;
+extern std::atomic<bool> SECURE_FIELD_FOCUSED;
+extern std::atomic<bool> RECORDER_THREADS_STARTED;
+
+// SECURE_FIELD_FOCUSED is only as fresh as its last query. Every input that can move the focus (a
+// click, Tab, Return, a shortcut, an application switch) counts here, and typed text is not recorded in
+// clear until the secure field has been asked again after the last such input.
+extern std::atomic<uint64_t> FOCUS_MOVES;
+extern std::atomic<uint64_t> SECURE_FIELD_CHECKED_AT_MOVE;
+void note_focus_moved();
+// Runs the secure-field query and stores its answer.
+void query_secure_field();
+
+// Back to the state of a fresh process (between tests; no session may run).
+void reset_recorder_for_tests();
+
+void record_event(platform::App& app, RecordingEvent event);
+void publish_recording_event(platform::App& app, const RecordingEvent& event);
+void flush_text_input(platform::App& app);
+std::optional<std::string> browser_name_for_app(const std::string& app_name);
+
+// One per session: appends every event to events.jsonl; on Stop finalises session.json and emits
+// recording-stopped; ends silently when the channel closes without Stop.
+void run_event_writer(platform::App& app, std::filesystem::path folder, std::string session_id,
+                      std::shared_ptr<RecorderChannel> channel, std::shared_ptr<WriterDone> done);
+
+// Starts a detached thread; one that cannot be started ends the process.
+void spawn_detached(std::function<void()> body);
+
+}  // namespace larkspur::recorder

@@ -1,0 +1,271 @@
+// The Google client configuration and the token store: where the client comes from, the files (which never
+// hold a secret we wrote), the secret-store items, the status and disconnecting.
+#include <gtest/gtest.h>
+
+#include "commands/google.h"
+#include "commands/google/store.h"
+#include "google_fixture.h"
+
+using namespace larkspur;
+using namespace larkspur::google;
+using larkspur::testing::read_text;
+using larkspur::testing::write_text;
+namespace fs = std::filesystem;
+
+namespace {
+
+class GoogleStore : public larkspur::testing::GoogleTest {
+protected:
+    fs::path cwd() { return app.root() / "work" / "cwd"; }
+    std::string status() { return google_oauth_status(app)->text; }
+};
+
+std::string client_file(const std::string& id, const std::string& secret = "") {
+    return R"({"client_id": ")" + id + R"(", "client_secret": ")" + secret + R"(", "other": 1})";
+}
+
+}  // namespace
+
+TEST_F(GoogleStore, ClientConfigurationComesFromTheFirstSourceThatHasAnId) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;  // relative to the app's temporary root
+        std::map<std::string, std::string> env;
+        std::string stored_secret;
+        std::string id, secret;
+    } cases[] = {
+        {"saved config, secret from the store",
+         {{"data/com.larkspur.automation/google_oauth_config.json", client_file(" saved-id ", "file-secret")},
+          {"work/cwd/google_oauth.client.json", client_file("dev-id")}},
+         {{"GOOGLE_OAUTH_CLIENT_ID", "env-id"}}, "store-secret", " saved-id ", "store-secret"},
+        {"saved config, a secret of an older file",
+         {{"data/com.larkspur.automation/google_oauth_config.json", client_file("saved-id", "file-secret")}}, {}, "",
+         "saved-id", "file-secret"},
+        {"blank saved id falls through to the environment",
+         {{"data/com.larkspur.automation/google_oauth_config.json", client_file("   ", "x")}},
+         {{"GOOGLE_OAUTH_CLIENT_ID", "env-id"}, {"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "env-id",
+         "env-secret"},
+        {"an environment id of blanks stops there",
+         {{"work/cwd/google_oauth.client.json", client_file("dev-id")}}, {{"GOOGLE_OAUTH_CLIENT_ID", "  "}}, "", "  ",
+         ""},
+        {"client file in the working directory",
+         {{"work/cwd/google_oauth.client.json", client_file("cwd-id", "cwd-secret")},
+          {"work/cwd/native/google_oauth.client.json", client_file("native-id")}},
+         {{"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "cwd-id", "cwd-secret"},
+        {"a blank or broken client file is skipped",
+         {{"work/cwd/google_oauth.client.json", client_file(" ")},
+          {"work/cwd/native/google_oauth.client.json", "{\"client_id\": \"native-id\"} x"},
+          {"work/google_oauth.client.json", client_file("parent-id")}},
+         {}, "", "parent-id", ""},
+        {"client file under native/", {{"work/cwd/native/google_oauth.client.json", client_file("native-id", "n")}}, {},
+         "", "native-id", "n"},
+        {".env with the environment's secret winning",
+         {{"work/cwd/.env", "GOOGLE_OAUTH_CLIENT_ID=dot-id\nGOOGLE_OAUTH_CLIENT_SECRET=dot-secret\n"}},
+         {{"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "dot-id", "env-secret"},
+        {"a secret alone in .env is not carried into ../.env",
+         {{"work/cwd/.env", "GOOGLE_OAUTH_CLIENT_SECRET=first\n"},
+          {"work/.env", "GOOGLE_OAUTH_CLIENT_ID=parent-id\nGOOGLE_OAUTH_CLIENT_SECRET=parent-secret"}},
+         {}, "", "parent-id", "parent-secret"},
+        {"nothing: no id, the environment's secret", {}, {{"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "",
+         "env-secret"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(app.root() / "data");
+        fs::remove_all(app.root() / "work");
+        fs::create_directories(cwd());
+        for (const auto& [rel, text] : c.files) write_text(app.root() / rel, text);
+        env = c.env;
+        (void)secrets->remove("client_secret");
+        if (!c.stored_secret.empty()) secrets->put("client_secret", c.stored_secret);
+        GoogleOAuthConfig got = resolve_google_client_config(app);
+        EXPECT_EQ(got.client_id, c.id) << c.name;
+        EXPECT_EQ(got.client_secret, c.secret) << c.name;
+    }
+
+    // The executable's folder comes after the working directory.
+    fs::remove_all(app.root() / "work");
+    fs::create_directories(cwd());
+    write_text(app.root() / "bin/google_oauth.client.json", client_file("exe-id"));
+    ResolveContext with_exe = context();
+    with_exe.exe_dir = app.root() / "bin";
+    EXPECT_EQ(resolve_google_client_config(app, with_exe).client_id, "exe-id");
+    write_text(cwd() / ".env", "GOOGLE_OAUTH_CLIENT_ID=dot-id");
+    EXPECT_EQ(resolve_google_client_config(app, with_exe).client_id, "exe-id");
+}
+
+TEST(GoogleDotenv, LinesAreReadAsTheDeveloperWroteThem) {
+    struct Case {
+        const char* text;
+        std::string id, secret;
+    } cases[] = {
+        {"GOOGLE_OAUTH_CLIENT_ID = \"quoted-id\" \r\n", "quoted-id", ""},
+        {"export GOOGLE_OAUTH_CLIENT_ID=x\n# GOOGLE_OAUTH_CLIENT_ID=y\nGOOGLE_OAUTH_CLIENT_ID\n", "", ""},
+        {"GOOGLE_OAUTH_CLIENT_SECRET=a=b=c", "", "a=b=c"},
+        {"GOOGLE_OAUTH_CLIENT_ID=\"'both'\"\nGOOGLE_OAUTH_CLIENT_SECRET='\"kept\"'", "both", "\"kept\""},
+        {"GOOGLE_OAUTH_CLIENT_ID=first\ngoogle_oauth_client_id=lower\nGOOGLE_OAUTH_CLIENT_ID=second", "second", ""},
+        {"   \n\tGOOGLE_OAUTH_CLIENT_ID=\t spaced \t", "spaced", ""},
+    };
+    for (const auto& c : cases) {
+        DotenvValues v = parse_dotenv(c.text);
+        EXPECT_EQ(v.client_id, c.id) << c.text;
+        EXPECT_EQ(v.client_secret, c.secret) << c.text;
+    }
+}
+
+TEST_F(GoogleStore, SecretsLiveInTheSecretStoreAndTheFilesHoldNone) {
+    EXPECT_EQ(status(), R"({"configured":false,"connected":false,"email":null,"clientIdHint":null})");
+    EXPECT_EQ(require_google_client_config(app).error(), MISSING_CLIENT_TEXT);
+
+    EXPECT_EQ(google_oauth_save_config(app, "  \t ", "s").error(), "Client ID는 필수입니다.");
+    EXPECT_FALSE(fs::exists(data("google_oauth_config.json")));
+    EXPECT_TRUE(secrets->items().empty());
+
+    EXPECT_EQ(*google_oauth_save_config(app, "  abcdefghijklm \n", " shh-secret "), "Google OAuth 설정을 저장했습니다.");
+    EXPECT_EQ(read_text(data("google_oauth_config.json")), "{\n  \"client_id\": \"abcdefghijklm\",\n  \"client_secret\": \"\"\n}");
+    EXPECT_EQ((fs::status(data("google_oauth_config.json")).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(secrets->items().at("client_secret"), "shh-secret");
+    EXPECT_EQ(resolve_google_client_config(app).client_secret, "shh-secret");
+    EXPECT_EQ(status(), R"({"configured":true,"connected":false,"email":null,"clientIdHint":"abcdef…jklm"})");
+
+    ASSERT_TRUE(save_google_token_store(app, {"ya29.access", "1//refresh", 1700000000, "kim@example.com"}).ok());
+    EXPECT_EQ(read_text(data("google_oauth.json")),
+              "{\n  \"access_token\": \"\",\n  \"refresh_token\": \"\",\n  \"expires_at\": 1700000000,\n"
+              "  \"email\": \"kim@example.com\"\n}");
+    EXPECT_EQ(secrets->items().at("access_token"), "ya29.access");
+    EXPECT_EQ(secrets->items().at("refresh_token"), "1//refresh");
+    auto loaded = load_google_token_store(app);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->access_token, "ya29.access");
+    EXPECT_EQ(loaded->refresh_token, "1//refresh");
+    EXPECT_EQ(loaded->expires_at, 1700000000);
+    EXPECT_EQ(status(), R"({"configured":true,"connected":true,"email":"kim@example.com","clientIdHint":"abcdef…jklm"})");
+
+    // Saving again with a blank secret removes it.
+    ASSERT_TRUE(google_oauth_save_config(app, "short-id", "  ").ok());
+    EXPECT_EQ(secrets->items().count("client_secret"), 0u);
+    EXPECT_NE(status().find(R"("clientIdHint":"short-id")"), std::string::npos);
+
+    EXPECT_EQ(*google_oauth_disconnect(app), "Google 계정 연결을 해제했습니다.");
+    EXPECT_FALSE(fs::exists(data("google_oauth.json")));
+    EXPECT_EQ(secrets->items().count("access_token") + secrets->items().count("refresh_token"), 0u);
+    EXPECT_TRUE(fs::exists(data("google_oauth_config.json")));
+    EXPECT_EQ(status(), R"({"configured":true,"connected":false,"email":null,"clientIdHint":"short-id"})");
+    EXPECT_EQ(*google_oauth_disconnect(app), "Google 계정 연결을 해제했습니다.");
+}
+
+TEST_F(GoogleStore, OlderFilesThatHoldSecretsAreStillReadAndNotRewrittenWithThem) {
+    const std::string config = R"({"client_id":"legacy-id","client_secret":"legacy-secret"})";
+    const std::string tokens = R"({"access_token":"old-access","refresh_token":"old-refresh","email":null})";
+    write_text(data("google_oauth_config.json"), config);
+    write_text(data("google_oauth.json"), tokens);
+
+    EXPECT_EQ(resolve_google_client_config(app).client_secret, "legacy-secret");
+    auto s = load_google_token_store(app);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->access_token, "old-access");
+    EXPECT_EQ(s->expires_at, 0);
+    EXPECT_EQ(status(), R"({"configured":true,"connected":true,"email":null,"clientIdHint":"legacy-id"})");
+    EXPECT_EQ(read_text(data("google_oauth_config.json")), config);  // reading writes nothing
+
+    // What the store holds wins over the old file, token by token (another instance wrote the item, then
+    // the file).
+    secrets->put("refresh_token", "new-refresh");
+    write_text(data("google_oauth.json"), tokens + " ");
+    EXPECT_EQ(load_google_token_store(app)->refresh_token, "new-refresh");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "old-access");
+
+    // The next save moves them over.
+    ASSERT_TRUE(save_google_token_store(app, *load_google_token_store(app)).ok());
+    EXPECT_EQ(read_text(data("google_oauth.json")).find("old-"), std::string::npos);
+    EXPECT_EQ(secrets->items().at("access_token"), "old-access");
+}
+
+TEST_F(GoogleStore, TheTokenFileMarksTheConnectionAndABrokenOneIsNoConnection) {
+    configure();
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"access_token":"","refresh_token":"","email":"kim@example.com"})",
+         R"("connected":false,"email":"kim@example.com")"},
+        {R"({"access_token":"","refresh_token":"r"} trailing)", R"("connected":false,"email":null)"},
+        {R"({"access_token":"a","refresh_token":"r","expires_at":1.5})", R"("connected":false,"email":null)"},
+        {R"({"access_token":"a"})", R"("connected":false,"email":null)"},
+        {R"({"access_token":"a","refresh_token":"r","expires_at":9,"email":7})", R"("connected":false,"email":null)"},
+    };
+    for (const auto& [file, want] : cases) {
+        write_text(data("google_oauth.json"), file);
+        EXPECT_NE(status().find(want), std::string::npos) << file << " -> " << status();
+    }
+    // Without the file the items mean nothing.
+    fs::remove(data("google_oauth.json"));
+    secrets->put("access_token", "orphan");
+    EXPECT_FALSE(load_google_token_store(app));
+
+    app.set_data_dir_error("no home");
+    EXPECT_EQ(google_oauth_save_config(app, "id", "").error(), "app_data_dir: no home");
+    EXPECT_EQ(google_oauth_disconnect(app).error(), "app_data_dir: no home");
+    EXPECT_EQ(status(), R"({"configured":false,"connected":false,"email":null,"clientIdHint":null})");
+}
+
+TEST_F(GoogleStore, HintShowsShortIdsWholeAndLongOnesCut) {
+    EXPECT_EQ(status_client_id_hint({"", ""}), std::nullopt);
+    EXPECT_EQ(status_client_id_hint({"   ", ""}), std::nullopt);
+    EXPECT_EQ(status_client_id_hint({"abcdefghijkl", ""}), "abcdefghijkl");
+    EXPECT_EQ(status_client_id_hint({"abcdefghijklm", ""}), "abcdef…jklm");
+    EXPECT_EQ(status_client_id_hint({"123-abc.apps.googleusercontent.com", ""}), "123-ab….com");
+}
+
+TEST_F(GoogleStore, AFailingSecretStoreIsReportedAndWritesNoFile) {
+    secrets->fail_with("no keyring available: there is no D-Bus session bus");
+    EXPECT_EQ(google_oauth_save_config(app, "id", "s").error(), "no keyring available: there is no D-Bus session bus");
+    EXPECT_FALSE(fs::exists(data("google_oauth_config.json")));
+    EXPECT_FALSE(save_google_token_store(app, {"a", "r", 1, std::nullopt}).ok());
+    EXPECT_FALSE(fs::exists(data("google_oauth.json")));
+}
+
+namespace {
+
+// Counts what reaches the keyring.
+struct CountingStore : platform::SecretStore {
+    explicit CountingStore(std::shared_ptr<platform::SecretStore> inner) : inner(std::move(inner)) {}
+    Result<std::optional<std::string>> read(std::string_view name) override {
+        ++reads;
+        return inner->read(name);
+    }
+    Status write(std::string_view name, std::string_view value) override { return inner->write(name, value); }
+    Status remove(std::string_view name) override { return inner->remove(name); }
+    std::shared_ptr<platform::SecretStore> inner;
+    int reads = 0;
+};
+
+}  // namespace
+
+TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenTheFileBesideItsItemsChanged) {
+    auto counting = std::make_shared<CountingStore>(secrets);
+    platform::ScopedBackend<platform::SecretStore> guard(counting);
+    configure("client-id", "shh");
+    connect();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(status().find(R"("connected":true)"), std::string::npos);
+    EXPECT_EQ(counting->reads, 3);  // client_secret, access_token, refresh_token: once
+
+    // Our own saves are remembered as written.
+    ASSERT_TRUE(save_google_token_store(app, {"ya29.next", "1//next", 9, std::nullopt}).ok());
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.next");
+    EXPECT_EQ(resolve_google_client_config(app).client_secret, "shh");
+    EXPECT_EQ(counting->reads, 3);
+
+    // Another writer: the items, then the file.
+    secrets->put("access_token", "ya29.other");
+    write_text(data("google_oauth.json"), read_text(data("google_oauth.json")) + "\n");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
+    EXPECT_EQ(counting->reads, 5);
+
+    // A keyring that fails is asked again next time.
+    secrets->fail_with("no keyring available: x");
+    write_text(data("google_oauth.json"), read_text(data("google_oauth.json")) + "\n");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "");
+    secrets->fail_with(std::nullopt);
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
+
+    ASSERT_TRUE(google_oauth_disconnect(app).ok());
+    connect("ya29.again", "");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.again");
+}
