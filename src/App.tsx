@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
-import FavoriteRunPickerModal from './components/FavoriteRunPickerModal';
-import { GoogleAuthDialogHost } from './components/GoogleSheetsAuthModal';
+import FavoritePickerHost from './components/FavoritePickerHost';
+import GoogleAuthDialogHost from './components/GoogleAuthDialogHost';
 import Header from './components/Header';
 import HotkeyPanel from './components/HotkeyPanel';
 import LogPane from './components/LogPane';
@@ -236,7 +236,7 @@ export default function App() {
       />
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
       {/* The favourite chooser: one for the whole window, opened by a running favourite block. */}
-      <FavoriteRunPickerModal />
+      <FavoritePickerHost />
       {/* The Google connection dialog, opened from a Sheets block's editor. */}
       <GoogleAuthDialogHost />
       {!updateDismissed && (
