@@ -41,7 +41,8 @@ describe('app and input blocks', () => {
       await page.locator(`[data-block-type="${type}"]`).click();
     }
     // Counted in the store: the canvas keeps blocks outside the view out of the page.
-    const saved = () => app.bridge.callsOf('save_workflows').at(-1)?.args.workflows as { blocks: unknown[] }[] | undefined;
+    const bridge = app.bridge;
+    const saved = () => bridge.callsOf('save_workflows').at(-1)?.args.workflows as { blocks: unknown[] }[] | undefined;
     await expect.poll(() => saved()?.[0].blocks.length).toBe(6);
     const last = app.bridge.callsOf('save_workflows').at(-1)!.args.workflows as { blocks: { type: string; title: string; value: string }[] }[];
     expect(last[0].blocks.map((b) => [b.type, b.title, b.value])).toEqual([
