@@ -146,7 +146,9 @@ describe('click, clipboard and drag through the X server', () => {
 
   it('a step-data chip dragged onto the command field drops its expression there', async () => {
     click(await at('.react-flow__node[data-id="b"]', -20, 0), 2);
-    await until('the block dialog', async () => ((await app.session.execute<boolean>('return !!document.querySelector(".node-detail button.expr-chip")')) ? true : undefined));
+    // the chips and the block's own editor, which loads on first open
+    const ready = 'return !!document.querySelector(".node-detail button.expr-chip") && !!document.querySelector(\'.node-detail [data-expr-field="shell-b"]\')';
+    await until('the block dialog', async () => ((await app.session.execute<boolean>(ready)) ? true : undefined));
     const expr = await app.session.execute<string>('return document.querySelector(".node-detail button.expr-chip").dataset.expr');
     drag(await at('.node-detail button.expr-chip'), await at('.node-detail [data-expr-field="shell-b"]'), 16);
     const b = await until('the dropped expression', () => {
