@@ -1,16 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import BlockLibrary from './components/BlockLibrary';
 import CaptureOverlay from './components/CaptureOverlay';
-import FavoriteRunPickerModal from './components/FavoriteRunPickerModal';
-import { GoogleAuthDialogHost } from './components/GoogleSheetsAuthModal';
+import FavoritePickerHost from './components/FavoritePickerHost';
+import GoogleAuthDialogHost from './components/GoogleAuthDialogHost';
 import Header from './components/Header';
-import HelpModal from './components/HelpModal';
 import HotkeyPanel from './components/HotkeyPanel';
 import LogPane from './components/LogPane';
-import NewWorkflowModal from './components/NewWorkflowModal';
 import RecordingPanel from './components/RecordingPanel';
 import SchedulePanel, { DEFAULT_SCHEDULE } from './components/SchedulePanel';
-import SettingsModal from './components/SettingsModal';
 import Sidebar from './components/Sidebar';
 import UpdateBanner from './components/UpdateBanner';
 import { useAppUpdater } from './hooks/useAppUpdater';
@@ -21,14 +18,20 @@ import { useSessionRecorder } from './hooks/useSessionRecorder';
 import { useSystemEnv } from './hooks/useSystemEnv';
 import { useWorkflowRunner } from './hooks/useWorkflowRunner';
 import { useWorkflows } from './hooks/useWorkflows';
-import WorkflowCanvas from './components/WorkflowCanvas';
 import { useDocumentLanguage, useT } from './i18n';
 import { parseMouseClickParams, serializeMouseClickParams } from './lib/blockParams';
 import { loadDesktopFolder } from './lib/desktopFolder';
 import { formatChord } from './lib/keyboardChord';
 import { emptyHotkey } from './lib/workflowHotkey';
 import { safeInvoke } from './lib/shellBridge';
+import { onFirstOpen, onFirstUse } from './lib/loadOnUse';
 import type { WorkflowBlock } from './lib/workflowGraph';
+
+// Loaded on first use, each its own file of the build.
+const HelpModal = onFirstOpen(() => import('./components/HelpModal'));
+const NewWorkflowModal = onFirstOpen(() => import('./components/NewWorkflowModal'));
+const SettingsModal = onFirstOpen(() => import('./components/SettingsModal'));
+const WorkflowCanvas = onFirstUse(() => import('./components/WorkflowCanvas'));
 
 export default function App() {
   useDocumentLanguage();
@@ -233,7 +236,7 @@ export default function App() {
       />
       <HelpModal open={showHelp} onClose={() => setShowHelp(false)} />
       {/* The favourite chooser: one for the whole window, opened by a running favourite block. */}
-      <FavoriteRunPickerModal />
+      <FavoritePickerHost />
       {/* The Google connection dialog, opened from a Sheets block's editor. */}
       <GoogleAuthDialogHost />
       {!updateDismissed && (

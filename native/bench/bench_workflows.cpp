@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -57,16 +58,15 @@ std::vector<SavedWorkflow> generate() {
     return list;
 }
 
-template <class F>
-double median_seconds(int runs, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+double seconds_of(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> xs) {
+    std::sort(xs.begin(), xs.end());
+    return xs[xs.size() / 2];
 }
 
 }  // namespace
@@ -80,32 +80,43 @@ int main() {
     auto path = workflows_json_path(app);
     if (!path.ok()) return 1;
 
-    const int runs = 5;
-    double save_s = median_seconds(runs, [&] {
-        if (!store_workflows(*path, list).ok()) std::abort();
-    });
-    std::ifstream in(*path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    const double mb = double(text.size()) / 1e6;
-
+    // Save, load and the reference in turn, so that a machine getting busier or quieter favours none.
+    const int runs = 7;
+    std::vector<double> save_t, load_t, ref_t;
+    std::string text;
     size_t count = 0;
-    double load_s = median_seconds(runs, [&] {
-        auto loaded = load_workflows(app);
-        if (!loaded.ok()) std::abort();
-        count = loaded->size();
-    });
-    double ref_s = median_seconds(runs, [&] {
-        auto j = nlohmann::json::parse(text);
-        count += j.size() == 0;
-    });
+    for (int i = 0; i < runs; ++i) {
+        save_t.push_back(seconds_of([&] {
+            if (!store_workflows(*path, list).ok()) std::abort();
+        }));
+        if (text.empty()) {
+            std::ifstream in(*path, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+        }
+        load_t.push_back(seconds_of([&] {
+            auto loaded = load_workflows(app);
+            if (!loaded.ok()) std::abort();
+            count = loaded->size();
+        }));
+        ref_t.push_back(seconds_of([&] {
+            auto j = nlohmann::json::parse(text);
+            if (j.size() != list.size()) std::abort();
+        }));
+    }
+    const double mb = double(text.size()) / 1e6;
+    const double save_s = median(save_t), load_s = median(load_t), ref_s = median(ref_t);
 
-    std::printf("workflows.json: %zu workflows of 20 blocks, %.1f MB\n", count, mb);
-    std::printf("workflow store load (read + parse + decode): %.1f MB/s (median of %d)\n", mb / load_s, runs);
-    std::printf("workflow store save (encode + atomic write): %.1f MB/s (median of %d)\n", mb / save_s, runs);
-    std::printf("reference nlohmann::json parse of the same text: %.1f MB/s (median of %d)\n", mb / ref_s, runs);
-    std::printf("load vs reference: %.2fx (goal: at least 1.00x)\n", ref_s / load_s);
+    std::printf("workflows.json: %zu workflows of 20 blocks, %.1f MB; medians of %d runs of each, in turn\n", count, mb,
+                runs);
+    std::printf("workflow store load (read + parse + decode): %.1f MB/s\n", mb / load_s);
+    std::printf("workflow store save (encode + atomic write): %.1f MB/s\n", mb / save_s);
+    std::printf("reference nlohmann::json parse of the same text: %.1f MB/s\n", mb / ref_s);
+    std::printf("load vs reference: %.2fx (goal: at least 2.00x)%s\n", ref_s / load_s,
+                ref_s / load_s >= 2 ? "" : "   (under the goal)");
+    std::printf("save vs load: %.2fx (goal: at least 1.00x)%s\n", load_s / save_s,
+                load_s / save_s >= 1 ? "" : "   (under the goal)");
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;

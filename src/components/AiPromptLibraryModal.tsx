@@ -2,11 +2,14 @@
 import { Eye, FileText, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { useT } from '../i18n';
+import { addTexts, useT } from '../i18n';
+import { DIALOG_TEXTS } from '../i18n/dialogs';
 import { loadPrompts, newPrompt, promptExcerpt, removePrompt, savePrompts, upsertPrompt, type AiPromptDoc } from '../lib/aiPrompts';
 import { UNTITLED } from '../lib/favorites';
 import MarkdownPreview from './MarkdownPreview';
 import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
+
+addTexts(DIALOG_TEXTS);
 
 const INPUT =
   'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';

@@ -1,17 +1,25 @@
-// The chooser a running favourite block waits on: mounted once at the root, opened through the pick
+// The chooser a running favourite block waits on: loaded by the root's host on the first pick, opened through the pick
 // bridge. While open it keeps the window on top, so that it can be used when a global hotkey started
 // the run over another application.
 import { AppWindow, Globe, Star, X } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
-import { useT } from '../i18n';
+import { addTexts, useT } from '../i18n';
+import { DIALOG_TEXTS } from '../i18n/dialogs';
 import { describeFavorite, favoriteShortcutLabel, findFavoriteByChord, loadFavorites, type FavoriteItem } from '../lib/favorites';
 import { registerFavoritePicker, resolveFavoritePick } from '../lib/favoritePickerBridge';
 import { closeFavoritePick, focusMainWindow } from '../lib/focusMainWindow';
 import { eventToChord } from '../lib/keyboardChord';
 
+addTexts(DIALOG_TEXTS);
+
 export const FIRST_FOCUS_DELAY_MS = 50;
 
-export default function FavoriteRunPickerModal() {
+export interface FavoriteRunPickerModalProps {
+  /** Loaded for a request already made: open for it at once. */
+  openAtMount?: boolean;
+}
+
+export default function FavoriteRunPickerModal({ openAtMount = false }: FavoriteRunPickerModalProps) {
   const t = useT();
   const [open, setOpen] = useState(false);
   const [items, setItems] = useState<FavoriteItem[]>([]);
@@ -23,7 +31,7 @@ export default function FavoriteRunPickerModal() {
   const finishing = useRef(false);
 
   useEffect(() => {
-    registerFavoritePicker((next) => {
+    const setPickerOpen = (next: boolean) => {
       openRef.current = next;
       if (next) {
         finishing.current = false;
@@ -33,7 +41,9 @@ export default function FavoriteRunPickerModal() {
         setOpen(false);
       }
       void focusMainWindow(next);
-    });
+    };
+    registerFavoritePicker(setPickerOpen);
+    if (openAtMount) setPickerOpen(true);
     return () => {
       registerFavoritePicker(null);
       // Gone while open: never leave the window pinned, nor a block waiting.

@@ -4,7 +4,8 @@ import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import type { InstalledApp } from '../blocks/types';
 import { useChordRecorder } from '../hooks/useChordRecorder';
-import { useT } from '../i18n';
+import { addTexts, useT } from '../i18n';
+import { DIALOG_TEXTS } from '../i18n/dialogs';
 import { urlProblem } from '../lib/favoriteOpen';
 import {
   describeFavorite,
@@ -22,6 +23,8 @@ import type { KeyChord } from '../lib/keyboardChord';
 import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
 import AppPicker from './AppPicker';
 import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
+
+addTexts(DIALOG_TEXTS);
 
 export interface ChromeProfile {
   directory: string;

@@ -1,17 +1,17 @@
 // The Google connection dialog: status, sign-in (which waits for the browser), an own OAuth client id, and
-// disconnecting. Mounted once by the root; the Sheets block editor opens it.
+// disconnecting. The root's host shows it; the Sheets block editor asks for it.
 import { ChevronDown, ChevronRight, CircleAlert, CircleCheck, Table2, X } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { useT } from '../i18n';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { addTexts, useT } from '../i18n';
+import { GOOGLE_TEXTS } from '../i18n/google';
 import {
-  currentGoogleAuthDialog,
-  dismissGoogleAuthDialog,
   fetchGoogleAuthStatus,
   normalizeGoogleAuthStatus,
-  subscribeGoogleAuthDialog,
   type GoogleAuthStatus,
 } from '../lib/googleAuth';
 import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
+
+addTexts(GOOGLE_TEXTS);
 
 export const REDIRECT_ADDRESS = 'http://127.0.0.1:17843/';
 
@@ -260,18 +260,4 @@ export function GoogleSheetsAuthModal({ open, onClose, onConnected }: GoogleShee
 }
 
 /** The root's one dialog, shown while an editor has asked for it. */
-export function GoogleAuthDialogHost() {
-  const request = useSyncExternalStore(subscribeGoogleAuthDialog, currentGoogleAuthDialog, () => null);
-  return (
-    <GoogleSheetsAuthModal
-      open={!!request}
-      onClose={() => {
-        dismissGoogleAuthDialog(request ?? undefined);
-        request?.onClose();
-      }}
-      onConnected={(status) => request?.onConnected(status)}
-    />
-  );
-}
-
 export default GoogleSheetsAuthModal;

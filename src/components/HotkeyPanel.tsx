@@ -4,8 +4,11 @@ import { useChordRecorder } from '../hooks/useChordRecorder';
 import { formatChord, type KeyChord } from '../lib/keyboardChord';
 import { checkHotkeyConflicts, emptyHotkey, type HotkeyCheckResult } from '../lib/workflowHotkey';
 import type { Workflow, WorkflowHotkey } from '../lib/workflowGraph';
-import AppPicker from './AppPicker';
+import { onFirstUse } from '../lib/loadOnUse';
 import { Switch } from './SchedulePanel';
+
+// The picker (and its icon loading) comes with the first one drawn.
+const AppPicker = onFirstUse(() => import('./AppPicker'));
 
 export interface HotkeyPanelProps {
   hotkey: WorkflowHotkey;

@@ -12,6 +12,7 @@ import {
   type Connection,
   type Edge,
   type EdgeChange,
+  type EdgeTypes,
   type Node,
   type NodeChange,
   type NodeTypes,
@@ -24,6 +25,7 @@ import { applyMovedPositions, buildCanvasEdges, buildCanvasNodes, connectionDeci
 import { canvasKeyAction, isFieldTarget } from '../lib/canvasKeys';
 import { buildClipboardPayload, parseClipboardPayload, remapPastedGraph } from '../lib/workflowClipboard';
 import type { WorkflowBlock, WorkflowEdge } from '../lib/workflowGraph';
+import { BranchEdge } from './BranchEdge';
 import { NodeDetailView } from './NodeDetailView';
 import { WorkflowNode } from './WorkflowNode';
 
@@ -41,18 +43,28 @@ export interface WorkflowCanvasProps {
 }
 
 const NODE_TYPES: NodeTypes = { workflow: WorkflowNode };
+const EDGE_TYPES: EdgeTypes = { branch: BranchEdge };
 const PAN_BUTTONS = [1, 2];
-const FIT_VIEW_OPTIONS = { padding: 0.2 };
+// Blocks left out of the page until they come into view count with their estimated size (no block is ever
+// hidden, so nothing else changes).
+const FIT_VIEW_OPTIONS = { padding: 0.2, includeHiddenNodes: true };
 const PRO_OPTIONS = { hideAttribution: true };
 
 export const CANVAS_HINT = '왼쪽 드래그: 박스 선택 · 스크롤/중클릭: 패닝 · 연결선 클릭 후 Delete · ⌘C/V';
+
+/** A drawn node's measured handles replace the estimated ones for good. */
+function measuredOnly(n: WorkflowCanvasNode): WorkflowCanvasNode {
+  if (!n.handles) return n;
+  const { handles: _estimated, ...rest } = n;
+  return rest;
+}
 
 /** Keeps sizes React Flow already measured, so a rebuilt list does not hide nodes until they are measured again. */
 function keepMeasured(next: WorkflowCanvasNode[], prev: WorkflowCanvasNode[]): WorkflowCanvasNode[] {
   const old = new Map(prev.map((n) => [n.id, n]));
   return next.map((n) => {
     const o = old.get(n.id);
-    return o?.measured ? { ...n, measured: o.measured } : n;
+    return o?.measured ? measuredOnly({ ...n, measured: o.measured }) : n;
   });
 }
 
@@ -108,7 +120,10 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
   }, [openId, openBlock]);
 
   const onNodesChange = useCallback((changes: NodeChange[]) => {
-    setNodes((ns) => applyNodeChanges(changes, ns as Node[]) as WorkflowCanvasNode[]);
+    setNodes((ns) => {
+      const next = applyNodeChanges(changes, ns as Node[]) as WorkflowCanvasNode[];
+      return changes.some((c) => c.type === 'dimensions') ? next.map((n) => (n.measured ? measuredOnly(n) : n)) : next;
+    });
   }, []);
 
   const onEdgesChange = useCallback(
@@ -238,6 +253,7 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           nodes={nodes}
           edges={canvasEdges}
           nodeTypes={NODE_TYPES}
+          edgeTypes={EDGE_TYPES}
           onNodesChange={onNodesChange}
           onEdgesChange={onEdgesChange}
           onSelectionChange={onSelectionChange}
@@ -264,6 +280,7 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           colorMode="dark"
           /* arrow-key moves of a focused node would change positions outside a drag and never be saved */
           disableKeyboardA11y
+          onlyRenderVisibleElements
         >
           <Background variant={BackgroundVariant.Dots} gap={18} size={1} color="#3a3a3c" />
           <Controls className="workflow-canvas-controls" />

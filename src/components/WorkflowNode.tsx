@@ -4,16 +4,10 @@ import { Handle, Position, type NodeProps } from '@xyflow/react';
 import { Monitor } from 'lucide-react';
 import { getBlock } from '../blocks/registry';
 import type { WorkflowCanvasNode } from '../lib/canvasGraph';
-import { HANDLE_COLORS } from '../lib/canvasGraph';
+import { HANDLE_COLORS, textWidthUnits } from '../lib/canvasGraph';
 
 const HANDLE_STYLE: CSSProperties = { width: 10, height: 10, border: '2px solid #222226' };
 
-/** Width of a text in narrow-character units: wide (CJK and similar) characters count twice. */
-export function textWidthUnits(text: string): number {
-  let n = 0;
-  for (const ch of text) n += (ch.codePointAt(0) ?? 0) >= 0x1100 ? 2 : 1;
-  return n;
-}
 
 // Short texts skip the clipping that the ellipsis needs: hundreds of clipped nodes make every frame of a
 // pan slower. A text that might not fit is clipped and ends with an ellipsis.

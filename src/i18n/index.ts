@@ -83,6 +83,12 @@ export const getLocaleSelection = store.getLocaleSelection;
 export const setLocale = store.setLocale;
 export const subscribeLocale = store.subscribeLocale;
 
+/** Texts of a part that loads on first use, added to both dictionaries when it loads. */
+export function addTexts(texts: Record<Locale, Record<string, string>>): void {
+  Object.assign(DICTIONARIES.ko, texts.ko);
+  Object.assign(DICTIONARIES.en, texts.en);
+}
+
 /** The text of key in locale, else in English, else the key; "{name}" replaced by each var. */
 export function translate(locale: Locale, key: string, vars?: TVars): string {
   let text = DICTIONARIES[locale]?.[key] ?? DICTIONARIES.en[key] ?? key;

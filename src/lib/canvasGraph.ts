@@ -1,5 +1,5 @@
 // Pure parts of the canvas: what it draws from a workflow, when it redraws, which connections it accepts.
-import type { Edge, Node } from '@xyflow/react';
+import type { Edge, Node, NodeHandle } from '@xyflow/react';
 import { canReach, newEdgeId, type WorkflowBlock, type WorkflowEdge } from './workflowGraph';
 import { finiteCoord } from './workflowClipboard';
 
@@ -57,15 +57,53 @@ export function connectionDecision(edges: readonly CanvasEdgeIn[], conn: Connect
   };
 }
 
+/** Width of a text in narrow-character units: wide (CJK and similar) characters count twice. */
+export function textWidthUnits(text: string): number {
+  let n = 0;
+  for (const ch of text) n += (ch.codePointAt(0) ?? 0) >= 0x1100 ? 2 : 1;
+  return n;
+}
+
+// The drawn block (WorkflowNode): 148 to 180 wide, 48 high, 92 for a condition with its two outputs; the
+// 10 × 10 handles sit on the edges, centred on the block or on their output row.
+const NODE_MIN_WIDTH = 148;
+const NODE_MAX_WIDTH = 180;
+
+/**
+ * Where a block not yet drawn will be and where its handles will sit, so that the canvas can leave it out
+ * of the page until it comes into view; once drawn, its measured box replaces these.
+ */
+export function estimatedNodeBox(b: Pick<CanvasBlock, 'type' | 'title'>): { initialWidth: number; initialHeight: number; handles: NodeHandle[] } {
+  const width = textWidthUnits(b.title) > 12 ? NODE_MAX_WIDTH : NODE_MIN_WIDTH;
+  const isIf = b.type === 'if';
+  const height = isIf ? 92 : 48;
+  const handle = (type: 'source' | 'target', y: number, id: string | null = null): NodeHandle => ({
+    id,
+    type,
+    // Position.Right and Position.Left, without loading React Flow for them
+    position: (type === 'source' ? 'right' : 'left') as NodeHandle['position'],
+    x: type === 'source' ? width - 5 : -5,
+    y,
+    width: 10,
+    height: 10,
+  });
+  const handles = isIf
+    ? [handle('target', height / 2 - 5), handle('source', 53, 'true'), handle('source', 73, 'false')]
+    : [handle('target', height / 2 - 5), handle('source', height / 2 - 5)];
+  return { initialWidth: width, initialHeight: height, handles };
+}
+
 export function buildCanvasNodes(
   blocks: readonly CanvasBlock[],
   selected: ReadonlySet<string>,
   runningId: string | null,
 ): WorkflowCanvasNode[] {
-  return blocks.map((b) => ({
+  // The first block is drawn at once wherever it is: React Flow fits the view once it has measured a block.
+  return blocks.map((b, i) => ({
     id: b.id,
     type: 'workflow' as const,
     position: { x: b.position?.x ?? 0, y: b.position?.y ?? 0 },
+    ...(i > 0 ? estimatedNodeBox(b) : {}),
     selected: selected.has(b.id),
     data: {
       title: b.title,
@@ -94,6 +132,7 @@ export function buildCanvasEdges(edges: readonly CanvasEdgeIn[], selected: Reado
     if (e.sourceHandle != null) edge.sourceHandle = e.sourceHandle;
     if (e.targetHandle != null) edge.targetHandle = e.targetHandle;
     if (branch) {
+      edge.type = 'branch';
       edge.label = e.sourceHandle!;
       edge.labelStyle = { fill: color, fontSize: 9, fontWeight: 600 };
       edge.labelBgStyle = { fill: '#1a1a1d', fillOpacity: 0.85 };

@@ -65,15 +65,31 @@ const context = await chromium.launchPersistentContext(userDataDir, {
 try {
   const graph = workflow();
   await context.addInitScript({ content: `window.__EDITOR_SEED__ = ${JSON.stringify(graph)};` });
+  // The last change inside the canvas's viewport (nodes and edges placed, measured, shown), in wall time.
+  await context.addInitScript({
+    content: `new MutationObserver((records) => {
+      if (records.some((r) => r.target.closest && r.target.closest('.react-flow__viewport'))) window.__lastCanvasChange = performance.timeOrigin + performance.now();
+    }).observe(document, { subtree: true, childList: true, attributes: true });`,
+  });
   const page = context.pages()[0] ?? (await context.newPage());
   const renders = [];
   for (let run = 0; run < 3; run++) {
     const t0 = Date.now();
     await page.goto(url);
-    // rendered = every node in the DOM, measured and shown
-    await page.waitForFunction((n) => document.querySelectorAll('.react-flow__node').length === n && [...document.querySelectorAll('.react-flow__node')].every((e) => e.style.visibility !== 'hidden'), BLOCKS, { timeout: 60_000, polling: 'raf' });
-    await page.waitForFunction((n) => document.querySelectorAll('.react-flow__edge').length >= n, EDGES, { timeout: 60_000, polling: 'raf' });
-    renders.push(Date.now() - t0);
+    // rendered = the canvas shows nodes, none of them waiting to be measured, and nothing in it has changed
+    // for half a second; the time is that of its last change. Edges that the view does not show, and the
+    // nodes under them, may be left out of the page.
+    await page.waitForFunction(
+      () => {
+        const nodes = [...document.querySelectorAll('.react-flow__node')];
+        return nodes.length > 0 && nodes.every((e) => e.style.visibility !== 'hidden') && window.__lastCanvasChange && Date.now() - window.__lastCanvasChange > 500;
+      },
+      null,
+      { timeout: 60_000, polling: 100 },
+    );
+    renders.push(Math.round((await page.evaluate(() => window.__lastCanvasChange)) - t0));
+    const shown = await page.evaluate(() => [document.querySelectorAll('.react-flow__node').length, document.querySelectorAll('.react-flow__edge').length]);
+    if (run === 0) console.log(`canvas: the view shows ${shown[0]} of ${BLOCKS} blocks and ${shown[1]} of ${EDGES} edges after fitting`);
   }
 
   // pan by wheel (the canvas pans on scroll) once per frame for three seconds and count the frames
@@ -101,7 +117,7 @@ try {
   );
   const fps = (pan.frames * 1000) / pan.ms;
   const sorted = [...renders].sort((a, b) => a - b);
-  console.log(`canvas: render ${BLOCKS} blocks / ${EDGES} edges: ${sorted[1]} ms median of 3 (${renders.join(', ')} ms)`);
+  console.log(`canvas: render ${BLOCKS} blocks / ${EDGES} edges: ${sorted[1]} ms median of 3 (${renders.join(', ')} ms) (goal under 500 ms)`);
   console.log(`canvas: pan ${BLOCKS} blocks: ${fps.toFixed(1)} fps (goal 60), p95 frame ${pan.p95.toFixed(1)} ms, viewport ${pan.transform}`);
 } finally {
   await context.close().catch(() => {});

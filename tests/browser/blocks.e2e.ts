@@ -113,6 +113,7 @@ describe('block editors', () => {
     const page = app.page;
     await page.locator('.react-flow__node[data-id="c"]').dblclick();
     const dialog = page.locator('.node-detail');
+    await dialog.getByText('조건 (JS)').waitFor();
     expect(await dialog.innerText()).toContain('조건이 참이면 true 핸들, 거짓이면 false 핸들로만 이어집니다.');
     expect(await dialog.innerText()).toContain('조건 (JS)');
     expect(await dialog.innerText()).toContain('예: $json.sheetReady · $json.productCount > 0 · !!$json.fileName');

@@ -192,7 +192,7 @@ describe('graph editor in the application', () => {
     const s = store(workflow([], []), { execute_shell_command: async () => (await gate, { name: 'kim' }) });
     app = await openApp({ commands: s.commands, waitFor: '[data-block-type="shell"]' });
     const { page, bridge } = app;
-    expect(await page.getByText('노드가 없습니다').count()).toBe(1);
+    await page.getByText('노드가 없습니다').waitFor();
 
     await page.click('[data-block-type="shell"]');
     await page.click('[data-block-type="shell"]');

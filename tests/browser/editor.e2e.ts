@@ -1,7 +1,7 @@
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { closeSharedBrowser } from './lib/harness';
-import { block, openEditor, type EditorPage, type Graph } from './editorHost';
+import { block, openEditor, type Block, type EditorPage, type Graph } from './editorHost';
 
 // The graph editor in Chromium: real pointer, keyboard, clipboard and drag and drop.
 
@@ -320,6 +320,63 @@ describe('graph editor', () => {
     await page.keyboard.press('ArrowRight');
     expect(await transform()).toBe(before);
     await ed.screenshot('editor-run-state');
+  });
+});
+
+describe('a large workflow', () => {
+  // 20 columns x 10 rows far from the origin, each row a chain, a condition leading every row
+  const blocks: Block[] = [];
+  const edges: Graph['edges'] = [];
+  for (let i = 0; i < 200; i++) {
+    blocks.push(block(`b${i}`, i % 20 === 0 ? 'if' : 'shell', `Block ${i}`, 5000 + (i % 20) * 220, 4000 + Math.floor(i / 20) * 140));
+    if (i % 20) edges.push({ id: `e${i}`, source: `b${i - 1}`, target: `b${i}`, sourceHandle: i % 20 === 1 ? 'true' : null, targetHandle: null });
+  }
+  const viewport = (page: Page) =>
+    page.locator('.react-flow__viewport').evaluate((e) => {
+      const m = /translate\(([-\d.]+)px, ([-\d.]+)px\) scale\(([\d.]+)\)/.exec((e as HTMLElement).style.transform)!;
+      return { x: Number(m[1]), y: Number(m[2]), zoom: Number(m[3]) };
+    });
+  const drawn = (page: Page) => page.locator('.react-flow__node').evaluateAll((els) => els.map((e) => e.getAttribute('data-id')!));
+
+  it('fits all of it, draws only the blocks in view, and draws the others as they come into view', async () => {
+    ed = await openEditor({ blocks, edges });
+    const { page } = ed;
+    const pane = (await page.locator('.react-flow__pane').boundingBox())!;
+    // the middle of the view is the middle of the whole graph
+    await expect
+      .poll(async () => {
+        const v = await viewport(page);
+        return [Math.round((pane.width / 2 - v.x) / v.zoom / 100), Math.round((pane.height / 2 - v.y) / v.zoom / 100)];
+      })
+      .toEqual([Math.round((5000 + (19 * 220 + 148) / 2) / 100), Math.round((4000 + (9 * 140 + 48) / 2) / 100)]);
+    await expect.poll(async () => (await drawn(page)).length).toBeGreaterThan(20);
+    const first = await drawn(page);
+    expect(first.length).toBeLessThan(200);
+    expect(first).not.toContain('b199');
+
+    // pan to the bottom right corner: its blocks and their edges are drawn, measured and shown
+    await page.mouse.move(pane.x + pane.width / 2, pane.y + pane.height / 2);
+    for (let i = 0; i < 40 && !(await drawn(page)).includes('b199'); i++) {
+      await page.mouse.wheel(200, 60);
+      await page.waitForTimeout(30);
+    }
+    expect(await drawn(page)).toContain('b199');
+    expect(await drawn(page)).not.toContain('b1');
+    await expect.poll(() => node(page, 'b199').evaluate((e) => (e as HTMLElement).style.visibility)).not.toBe('hidden');
+    expect(await page.locator('.react-flow__edge[data-id="e199"]').count()).toBe(1);
+    await node(page, 'b199').click();
+    expect(await selectedIds(page)).toEqual(['b199']);
+    await ed.screenshot('editor-large-corner');
+  });
+
+  it('a workflow whose blocks all lie outside the first view is still fitted and drawn', async () => {
+    ed = await openEditor({ blocks: [block('x', 'shell', 'Far', 9000, 7000), block('y', 'if', 'Further', 9400, 7200)], edges: [] });
+    const { page } = ed;
+    await expect.poll(async () => (await drawn(page)).sort()).toEqual(['x', 'y']);
+    const box = (await node(page, 'y').boundingBox())!;
+    const pane = (await page.locator('.react-flow__pane').boundingBox())!;
+    expect(box.x).toBeGreaterThan(pane.x);
+    expect(box.x + box.width).toBeLessThan(pane.x + pane.width);
   });
 });
 

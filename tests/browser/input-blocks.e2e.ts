@@ -40,7 +40,10 @@ describe('app and input blocks', () => {
     for (const type of ['open_finder', 'delay', 'keystroke', 'shortcut', 'mouse_click', 'notification']) {
       await page.locator(`[data-block-type="${type}"]`).click();
     }
-    await expect.poll(() => page.locator('.react-flow__node').count()).toBe(6);
+    // Counted in the store: the canvas keeps blocks outside the view out of the page.
+    const bridge = app.bridge;
+    const saved = () => bridge.callsOf('save_workflows').at(-1)?.args.workflows as { blocks: unknown[] }[] | undefined;
+    await expect.poll(() => saved()?.[0].blocks.length).toBe(6);
     const last = app.bridge.callsOf('save_workflows').at(-1)!.args.workflows as { blocks: { type: string; title: string; value: string }[] }[];
     expect(last[0].blocks.map((b) => [b.type, b.title, b.value])).toEqual([
       ['open_finder', 'Finder 열기', '/home/tester/Desktop'],

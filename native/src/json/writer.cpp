@@ -1,10 +1,13 @@
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
 #include "json/json.h"
+#include "json/stream_writer.h"
 
 namespace larkspur::json {
 
@@ -21,11 +24,15 @@ void append_float(std::string& out, double d) {
     auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
     std::string_view sci(buf, size_t(res.ptr - buf));
     size_t e = sci.find('e');
-    std::string digits;
+    char digit_buf[32];
+    int length = 0;
     for (char c : sci.substr(0, e))
-        if (c != '.') digits += c;
-    int exp = std::atoi(std::string(sci.substr(e + 1)).c_str());
-    int length = int(digits.size());
+        if (c != '.') digit_buf[length++] = c;
+    std::string_view digits(digit_buf, size_t(length));
+    int exp = 0;
+    std::string_view exp_text = sci.substr(e + 1);
+    if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp);
     int kk = exp + 1;  // 10^(kk-1) <= |d| < 10^kk
     int k = kk - length;
     if (std::signbit(d)) out += '-';
@@ -34,9 +41,9 @@ void append_float(std::string& out, double d) {
         out.append(size_t(k), '0');
         out += ".0";
     } else if (kk > 0 && kk <= 16) {
-        out.append(digits, 0, size_t(kk));
+        out += digits.substr(0, size_t(kk));
         out += '.';
-        out.append(digits, size_t(kk), std::string::npos);
+        out += digits.substr(size_t(kk));
     } else if (kk > -5 && kk <= 0) {
         out += "0.";
         out.append(size_t(-kk), '0');
@@ -45,11 +52,20 @@ void append_float(std::string& out, double d) {
         out += digits[0];
         if (length > 1) {
             out += '.';
-            out.append(digits, 1, std::string::npos);
+            out += digits.substr(1);
         }
         out += 'e';
         out += std::to_string(kk - 1);
     }
+}
+
+// Whether any of the eight bytes is a control character, '"' or '\\'.
+inline bool needs_escape(uint64_t x) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    uint64_t control = (x - ones * 0x20) & ~x & highs;
+    uint64_t q = x ^ (ones * '"'), b = x ^ (ones * '\\');
+    uint64_t quote = (q - ones) & ~q & highs, backslash = (b - ones) & ~b & highs;
+    return (control | quote | backslash) != 0;
 }
 
 void append_quoted(std::string& out, std::string_view s) {
@@ -57,6 +73,14 @@ void append_quoted(std::string& out, std::string_view s) {
     out += '"';
     size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i) {
+        // eight plain bytes at a time
+        while (i + 8 <= s.size()) {
+            uint64_t x;
+            std::memcpy(&x, s.data() + i, 8);
+            if (needs_escape(x)) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         unsigned char c = s[i];
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s.data() + start, i - start);
@@ -118,8 +142,14 @@ void compact(std::string& out, const Value& v) {
 }
 
 void indent(std::string& out, int level) {
+    static const std::string lines = '\n' + std::string(64, ' ');
+    size_t width = size_t(level) * 2;
+    if (width < lines.size()) {
+        out.append(lines, 0, width + 1);
+        return;
+    }
     out += '\n';
-    out.append(size_t(level) * 2, ' ');
+    out.append(width, ' ');
 }
 
 void pretty(std::string& out, const Value& v, int level) {
@@ -234,6 +264,63 @@ std::string describe_unexpected(const Value& v) {
         case Type::Object: return "map";
     }
     return "null";
+}
+
+void StreamWriter::item() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) out_ += ',';
+    if (pretty_) indent(out_, int(counts_.size()));
+}
+
+void StreamWriter::open(char bracket) {
+    item();
+    out_ += bracket;
+    counts_.push_back(0);
+}
+
+void StreamWriter::close(char bracket) {
+    bool empty = counts_.back() == 0;
+    counts_.pop_back();
+    if (pretty_ && !empty) indent(out_, int(counts_.size()));
+    out_ += bracket;
+}
+
+void StreamWriter::key(std::string_view name) {
+    item();
+    append_quoted(out_, name);
+    out_ += pretty_ ? ": " : ":";
+    after_key_ = true;
+}
+
+void StreamWriter::string(std::string_view s) {
+    item();
+    append_quoted(out_, s);
+}
+
+void StreamWriter::boolean(bool b) {
+    item();
+    out_ += b ? "true" : "false";
+}
+
+void StreamWriter::null() {
+    item();
+    out_ += "null";
+}
+
+void StreamWriter::integer(int64_t i) {
+    item();
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, i);
+    out_.append(buf, size_t(r.ptr - buf));
+}
+
+void StreamWriter::number(double d) {
+    item();
+    append_float(out_, d);
 }
 
 }  // namespace larkspur::json

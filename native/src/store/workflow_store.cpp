@@ -95,10 +95,12 @@ Result<std::vector<SavedWorkflow>> load_workflows(platform::App& app) {
 }
 
 Status store_workflows(const fs::path& path, const std::vector<SavedWorkflow>& workflows) {
-    std::string text = write_workflow_list_pretty(workflows);
     if (Status kept = keep_unreadable_aside(path); !kept.ok()) return kept;
-    if (Status written = files::write_atomically(path, text, {.mode = 0666, .keep_mode = true}); !written)
-        return written;
+    // Written as it is encoded: a long list is never held whole in memory.
+    Status written = files::write_atomically_from(
+        path, [&](const files::PutBytes& put) { write_workflow_list_pretty(workflows, put); },
+        {.mode = 0666, .keep_mode = true});
+    if (!written) return written;
     remember_good(path);
     return ok_status();
 }

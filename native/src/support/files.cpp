@@ -119,6 +119,11 @@ Result<std::string> read_regular_file(const fs::path& path, Links links, struct 
 }
 
 Status write_atomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
+    return write_atomically_from(path, [&](const PutBytes& put) { put(bytes); }, options);
+}
+
+Status write_atomically_from(const fs::path& path, const std::function<void(const PutBytes& put)>& produce,
+                             WriteOptions options) {
     const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     fs::path tmp;
     int fd = -1;
@@ -132,7 +137,11 @@ Status write_atomically(const fs::path& path, std::string_view bytes, WriteOptio
         struct stat old;
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
     }
-    int e = write_all(fd, bytes);
+    int e = 0;
+    produce([&](std::string_view piece) {
+        if (!e) e = write_all(fd, piece);
+        return e == 0;
+    });
     if (!e && ::fsync(fd) != 0) e = errno;
     if (::close(fd) != 0 && !e) e = errno;
     if (!e && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ struct WriteOptions {
 // exclusively, never through a link), written, flushed to disk and renamed over the path. On any
 // failure the temporary file is removed and whatever was at the path is left as it was.
 Status write_atomically(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+// The same with the bytes handed over in pieces: `produce` calls `put` with each piece in order (and stops
+// once put answers false, after a failed write), so that a large text never has to be held whole.
+using PutBytes = std::function<bool(std::string_view)>;
+Status write_atomically_from(const std::filesystem::path& path, const std::function<void(const PutBytes& put)>& produce,
+                             WriteOptions options = {});
 // 0600.
 inline Status write_private_file(const std::filesystem::path& path, std::string_view bytes) {
     return write_atomically(path, bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // The workflow records, as the interface sends them and workflows.json stores them.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,8 @@ Result<std::vector<SavedWorkflow>> parse_workflow_list(std::string_view text);
 // Writers: every key in table order, absent optionals as null.
 json::Value workflow_list_to_json(const std::vector<SavedWorkflow>& list);
 std::string write_workflow_list_pretty(const std::vector<SavedWorkflow>& list);   // the file
+// The file's text in pieces, in order, while `sink` answers true.
+void write_workflow_list_pretty(const std::vector<SavedWorkflow>& list, const std::function<bool(std::string_view)>& sink);
 std::string write_workflow_list_compact(const std::vector<SavedWorkflow>& list);  // the answer
 
 }  // namespace larkspur

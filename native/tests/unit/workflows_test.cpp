@@ -327,6 +327,83 @@ TEST(WorkflowStore, ReadingFailuresInFileAndArgument) {
     }
 }
 
+// The file reader takes every text the value reader takes to the same records, whichever way it reads it.
+TEST(WorkflowStore, FileReaderAgreesWithTheValueReader) {
+    const std::string w = R"("id":"w","name":"n","blocks":[],"updatedAt":1)";
+    const std::string texts[] = {
+        kArgument,
+        kGolden,
+        "[]",
+        " \n\t[ ]\r\n",
+        // escapes in keys and values, pairs and plain non-ASCII text
+        R"([{"i\u0064":"\ud83d\ude00 \u00e9\/\b\f\n\r\t","name":"한글 é","blocks":[],"updatedAt":-9223372036854775808}])",
+        // members in any order, unknown ones of every kind skipped, defaulted ones left out
+        R"([{"updatedAt":0,"extra":{"a":[1,-2.5e-3,true,false,null,"s",{"b":[[]]}]},"blocks":[{"value":"v","title":"t",)"
+        R"("type":"x","id":"b","position":{"y":-0,"x":1E+2,"z":9}}],"name":"n","id":"w","hotkey":{}}])",
+        // numbers a position may hold: past 64 bits, -0.0, tiny, huge
+        R"([{"id":"w","name":"n","updatedAt":1,"blocks":[{"id":"b","type":"t","title":"x","value":"v",)"
+        R"("position":{"x":123456789012345678901234567890,"y":18446744073709551615}},)"
+        R"({"id":"c","type":"t","title":"x","value":"v","position":{"x":-0.0,"y":1e-400}},)"
+        R"({"id":"d","type":"t","title":"x","value":"v","position":{"x":-9223372036854775809,"y":1.7976931348623157e308}}]}])",
+        // nulls where they are allowed, a schedule left out, a hotkey of null
+        "[{" + w + R"(,"edges":[{"id":"e","source":"a","target":"b","sourceHandle":null}],"hotkey":null}])",
+        "[{" + w + R"(,"schedule":null,"hotkey":{"appName":null,"modifiers":[],"scope":"global"}}])",
+        // records in their array form
+        R"([["w","n",[["b","t","x","v"]],[["e","a","b","true",null]],[false,"* * * * *"],null,7]])",
+    };
+    for (const auto& text : texts) {
+        auto from_file = parse_workflow_list(text);
+        ASSERT_TRUE(from_file.ok()) << from_file.error() << "\n" << text;
+        auto from_value = decode_workflow_list(parsed(text));
+        ASSERT_TRUE(from_value.ok()) << from_value.error();
+        EXPECT_EQ(write_workflow_list_pretty(*from_file), write_workflow_list_pretty(*from_value)) << text;
+        EXPECT_EQ(write_workflow_list_compact(*from_file), json::write_compact(workflow_list_to_json(*from_value)));
+    }
+    // and refuses what the value reader refuses
+    const std::string faults[] = {
+        "[{" + w + ",}]",
+        "[{" + w + "},]",
+        "[{" + w + R"(,"x":1e999}])",
+        "[{" + w + R"(,"x":01}])",
+        "[{" + w + R"(,"x":"\ud800"}])",
+        "[{" + w + R"(,"x":"tab	in"}])",
+        "[{" + w + R"(,"x":nul}])",
+        "[{" + w + R"(,"updatedAt":2}])",
+        "[{" + w + R"(,"updatedAt":-0}])",
+        "[{" + w + "}] [",
+    };
+    for (const auto& text : faults) {
+        auto from_file = parse_workflow_list(text);
+        auto parsed_text = json::parse(text);
+        ASSERT_FALSE(from_file.ok()) << text;
+        if (auto* e = std::get_if<json::Error>(&parsed_text)) {
+            EXPECT_EQ(from_file.error(), e->with_position()) << text;
+        }
+    }
+}
+
+// What the writer gives is what the document writer gives for the same records.
+TEST(WorkflowStore, WritersAgreeWithTheDocumentWriter) {
+    auto list = argument_list(kArgument);
+    list.push_back(list[0]);
+    list.back().blocks[0].position = {1e-7, 123456.789};
+    list.back().blocks[0].value = std::string("\x01\x1f\"\\ quote \xed\x95\x9c", 13) + std::string(40, 'x') + "\"";
+    list.back().edges.clear();
+    list.back().hotkey->modifiers.clear();
+    EXPECT_EQ(write_workflow_list_pretty(list), json::write_pretty(workflow_list_to_json(list)));
+    EXPECT_EQ(write_workflow_list_compact(list), json::write_compact(workflow_list_to_json(list)));
+    std::string pieces;
+    int calls = 0;
+    write_workflow_list_pretty(list, [&](std::string_view p) {
+        pieces += p;
+        ++calls;
+        return true;
+    });
+    EXPECT_EQ(pieces, json::write_pretty(workflow_list_to_json(list)));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(write_workflow_list_pretty({}), "[]");
+}
+
 TEST(WorkflowStore, PathAndFileErrors) {
     {
         fakes::FakeApp app;

@@ -1,25 +1,14 @@
 import { Code } from 'lucide-react';
-import { ExprTextarea } from '../../components/ExprField';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
+import { onFirstUse } from '../../lib/loadOnUse';
 
 export const DEFAULT_APPLESCRIPT = 'tell application "Safari"\n  activate\nend tell';
 export const TEXTAREA_CLASS = FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y');
 
-function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
-  return (
-    <ExprTextarea
-      fieldId={`applescript-${deps.currentBlockId || 'x'}`}
-      value={value}
-      onChange={onChange}
-      disabled={disabled}
-      rows={3}
-      placeholder={DEFAULT_APPLESCRIPT}
-      className={TEXTAREA_CLASS}
-    />
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
 
 export default createTextInvokeBlockModule({
   meta: {

@@ -1,6 +1,5 @@
 import { Star } from 'lucide-react';
 import { useState } from 'react';
-import FavoritesManagerModal from '../../components/FavoritesManagerModal';
 import { useT } from '../../i18n';
 import { parseFavoriteParams, serializeFavoriteParams, type FavoriteParams } from '../../lib/blockParams';
 import { formatStepOutput } from '../../lib/expr';
@@ -9,6 +8,9 @@ import { loadFavorites, type FavoriteItem } from '../../lib/favorites';
 import { requestFavoritePick } from '../../lib/favoritePickerBridge';
 import { createParsedBlockModule } from '../factory';
 import type { BlockResult, ParsedFieldsProps } from '../types';
+import { onFirstOpen } from '../../lib/loadOnUse';
+
+const FavoritesManagerModal = onFirstOpen(() => import('../../components/FavoritesManagerModal'));
 
 export const NO_FAVORITES_TEXT = '저장된 즐겨찾기가 없습니다. 노드 설정에서 「관리」로 추가하세요.';
 export const WAITING_TEXT = '즐겨찾기 목록을 기다리는 중…';

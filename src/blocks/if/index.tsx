@@ -1,7 +1,7 @@
 import { GitBranch } from 'lucide-react';
-import { ExprInput } from '../../components/ExprField';
 import { buildStepContext, evaluateExpression, formatStepOutput, type StepContext } from '../../lib/expr';
 import { parseIfParams, serializeIfParams, type IfParams } from '../../lib/blockParams';
+import { onFirstUse } from '../../lib/loadOnUse';
 import { createParsedBlockModule } from '../factory';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 
@@ -30,36 +30,8 @@ function ifOutput(pass: boolean, expression: string, $json: unknown): string {
   return formatStepOutput(isObject ? { ...own, ...($json as Record<string, unknown>) } : { ...own, value: $json });
 }
 
-function Fields({ params, disabled, deps, update }: ParsedFieldsProps<IfParams>) {
-  return (
-    <div className="flex flex-col gap-2">
-      <p className="text-[11px] text-[#c7c7cc]">
-        {'조건이 참이면 '}
-        <span style={{ color: '#28c840' }}>true</span>
-        {' 핸들, 거짓이면'}
-        {' '}
-        <span style={{ color: '#ff6961' }}>false</span>
-        {' 핸들로만 이어집니다.'}
-      </p>
-      <label className="text-[11px] text-[#8e8e93]">조건 (JS)</label>
-      <ExprInput
-        fieldId={`if-expr-${deps.currentBlockId}`}
-        value={params.expression}
-        onChange={(expression) => update((p) => ({ ...p, expression }))}
-        disabled={disabled}
-        placeholder="$json.sheetReady"
-      />
-      <p className="text-[10px] text-[#8e8e93]">
-        {'예: '}
-        <code>$json.sheetReady</code>
-        {' · '}
-        <code>{'$json.productCount > 0'}</code>
-        {' · '}
-        <code>!!$json.fileName</code>
-      </p>
-    </div>
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<ParsedFieldsProps<IfParams>>(() => import('./fields'));
 
 export default createParsedBlockModule<IfParams>({
   meta: {

@@ -1,24 +1,11 @@
 import { Keyboard } from 'lucide-react';
-import { ExprTextarea } from '../../components/ExprField';
-import { TEXTAREA_CLASS } from '../applescript';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
+import { onFirstUse } from '../../lib/loadOnUse';
 
-function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
-  return (
-    <ExprTextarea
-      fieldId={`keystroke-${deps.currentBlockId || 'x'}`}
-      value={value}
-      onChange={onChange}
-      disabled={disabled}
-      rows={2}
-      placeholder="Hello 또는 {{ $json.title }}"
-      className={TEXTAREA_CLASS}
-    />
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
 
-// Types whatever the value is, an empty text too.
 export default createTextInvokeBlockModule({
   meta: {
     type: 'keystroke',

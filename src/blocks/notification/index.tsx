@@ -1,24 +1,12 @@
 import { Bell } from 'lucide-react';
-import { ExprTextarea } from '../../components/ExprField';
-import { TEXTAREA_CLASS } from '../applescript';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
+import { onFirstUse } from '../../lib/loadOnUse';
 
 export const NOTIFICATION_TITLE = 'Brackwater';
 
-function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
-  return (
-    <ExprTextarea
-      fieldId={`notification-${deps.currentBlockId || 'x'}`}
-      value={value}
-      onChange={onChange}
-      disabled={disabled}
-      rows={2}
-      placeholder="완료되었습니다 또는 {{ $json.value }}"
-      className={TEXTAREA_CLASS}
-    />
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
 
 export default createTextInvokeBlockModule({
   meta: {

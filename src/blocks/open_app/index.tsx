@@ -1,7 +1,10 @@
 import { Monitor } from 'lucide-react';
-import AppPicker from '../../components/AppPicker';
+import { onFirstUse } from '../../lib/loadOnUse';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
+
+// The picker (and its icon loading) comes with the first one drawn.
+const AppPicker = onFirstUse(() => import('../../components/AppPicker'));
 
 export const APP_NAME_BLANK_TEXT = '앱 이름이 비어 있습니다.';
 

@@ -1,11 +1,10 @@
 import { FolderOpen } from 'lucide-react';
-import { ExprInput } from '../../components/ExprField';
 import { desktopFolder } from '../../lib/desktopFolder';
 import { formatStepOutput } from '../../lib/expr';
 import { createTextBlockModule } from '../factory';
 import { invokeOrFail } from '../invoke';
 import type { BlockFieldsProps, BlockMeta } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { onFirstUse } from '../../lib/loadOnUse';
 
 export const PATH_BLANK_TEXT = '열 경로를 입력하세요.';
 
@@ -23,21 +22,8 @@ export function openCommand(path: string): string {
   return `open ${shellQuote(path.startsWith('-') ? `./${path}` : path)}`;
 }
 
-function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
-  return (
-    <div className="flex flex-col gap-1.5">
-      <ExprInput
-        fieldId={`open-finder-${deps.currentBlockId || 'x'}`}
-        value={value}
-        onChange={onChange}
-        disabled={disabled}
-        placeholder="/Users/…/폴더 경로"
-        className={FIELD_CLASS}
-      />
-      <p className="text-[9px] text-[#636366]">Finder에서 해당 폴더(또는 파일이 있는 위치)를 엽니다.</p>
-    </div>
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
 
 const meta: BlockMeta = {
   type: 'open_finder',

@@ -1,12 +1,11 @@
 import { CodeXml } from 'lucide-react';
-import { ExprTextarea } from '../../components/ExprField';
 import { formatStepOutput } from '../../lib/expr';
 import { buildScriptCommand, parseScriptParams, serializeScriptParams, type ScriptParams } from '../../lib/blockParams';
 import { errorText, safeInvoke } from '../../lib/shellBridge';
+import { onFirstUse } from '../../lib/loadOnUse';
 import { createParsedBlockModule } from '../factory';
 import { nativeShellGuard } from '../invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
 
 function parseJson(text: string): { ok: true; value: unknown } | { ok: false } {
   try {
@@ -32,40 +31,8 @@ export function scriptOutput(answer: string): string {
   return formatStepOutput({ value: text, stdout: text });
 }
 
-const PLACEHOLDERS: Record<ScriptParams['runtime'], string> = {
-  bash: '#!/bin/bash\necho hello',
-  python3: '# Python\nprint("hello")',
-};
-
-function Fields({ params, disabled, deps, update }: ParsedFieldsProps<ScriptParams>) {
-  return (
-    <div className="flex flex-col gap-2">
-      <select
-        value={params.runtime}
-        disabled={disabled}
-        onChange={(e) => update((p) => ({ ...p, runtime: e.target.value === 'bash' ? 'bash' : 'python3' }))}
-        className={FIELD_CLASS}
-      >
-        <option value="python3">Python 3</option>
-        <option value="bash">Bash</option>
-      </select>
-      <ExprTextarea
-        fieldId={`script-${deps.currentBlockId || 'x'}`}
-        value={params.code}
-        onChange={(code) => update((p) => ({ ...p, code }))}
-        disabled={disabled}
-        rows={10}
-        placeholder={PLACEHOLDERS[params.runtime]}
-        className={FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y min-h-[160px]')}
-      />
-      <p className="text-[9px] text-[#8e8e93]">
-        {'stdout가 다음 스텝 output이 됩니다. '}
-        <code>{'{{ $json.x }}'}</code>
-        {' 템플릿 지원 · Pillow 등 로컬에 설치된 패키지 사용 가능.'}
-      </p>
-    </div>
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<ParsedFieldsProps<ScriptParams>>(() => import('./fields'));
 
 export default createParsedBlockModule<ScriptParams>({
   meta: {

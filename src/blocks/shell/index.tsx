@@ -1,24 +1,11 @@
 import { Terminal } from 'lucide-react';
-import { TEXTAREA_CLASS } from '../applescript';
-import { ExprTextarea } from '../../components/ExprField';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
+import { onFirstUse } from '../../lib/loadOnUse';
 
-function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
-  return (
-    <ExprTextarea
-      fieldId={`shell-${deps.currentBlockId || 'x'}`}
-      value={value}
-      onChange={onChange}
-      disabled={disabled}
-      rows={3}
-      placeholder="echo hello 또는 echo {{ $json.value }}"
-      className={TEXTAREA_CLASS}
-    />
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
 
-// Templates go into the command text as they are: writing the command is the user's part.
 export default createTextInvokeBlockModule({
   meta: {
     type: 'shell',

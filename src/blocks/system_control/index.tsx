@@ -1,10 +1,13 @@
 import { SlidersVertical } from 'lucide-react';
-import AppPicker from '../../components/AppPicker';
+import { onFirstUse } from '../../lib/loadOnUse';
 import { parseSystemControlParams, serializeSystemControlParams, type SystemControlParams } from '../../lib/blockParams';
 import { APP_NAME_BLANK_TEXT } from '../open_app';
 import { createParsedBlockModule } from '../factory';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
+
+// The picker (and its icon loading) comes with the first one drawn.
+const AppPicker = onFirstUse(() => import('../../components/AppPicker'));
 
 export const ACTIONS: readonly [string, string][] = [
   ['launch', '실행'],

@@ -1,11 +1,10 @@
 import { FileSearch } from 'lucide-react';
-import { ExprInput } from '../../components/ExprField';
 import { formatStepOutput } from '../../lib/expr';
 import { parseWebExtractParams, serializeWebExtractParams, type WebExtractParams } from '../../lib/blockParams';
 import { createParsedBlockModule } from '../factory';
 import { invokeOrFail } from '../invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { onFirstUse } from '../../lib/loadOnUse';
 
 export const BROWSER_OPTIONS: readonly [string, string][] = [
   ['Google Chrome', 'Chrome'],
@@ -27,43 +26,8 @@ export const OUTPUTS: readonly [string, string][] = [
   ['notification', '알림'],
 ];
 
-function Options({ list }: { list: readonly [string, string][] }) {
-  return (
-    <>
-      {list.map(([value, text]) => (
-        <option key={value} value={value}>
-          {text}
-        </option>
-      ))}
-    </>
-  );
-}
-
-function Fields({ params, disabled, deps, update }: ParsedFieldsProps<WebExtractParams>) {
-  const third = FIELD_CLASS.replace('w-full', 'flex-1 min-w-0');
-  return (
-    <div className="flex flex-col gap-2">
-      <div className="flex items-center gap-2">
-        <select aria-label="browser" value={params.browser} disabled={disabled} onChange={(e) => update((p) => ({ ...p, browser: e.target.value }))} className={third}>
-          <Options list={BROWSER_OPTIONS} />
-        </select>
-        <select aria-label="kind" value={params.kind} disabled={disabled} onChange={(e) => update((p) => ({ ...p, kind: e.target.value }))} className={third}>
-          <Options list={KINDS} />
-        </select>
-        <select aria-label="output" value={params.output} disabled={disabled} onChange={(e) => update((p) => ({ ...p, output: e.target.value }))} className={third}>
-          <Options list={OUTPUTS} />
-        </select>
-      </div>
-      <ExprInput
-        fieldId={`web-extract-selector-${deps.currentBlockId || 'x'}`}
-        value={params.selector}
-        onChange={(selector) => update((p) => ({ ...p, selector }))}
-        disabled={disabled}
-        placeholder="CSS 선택자 (선택, 예: article h1)"
-      />
-    </div>
-  );
-}
+// The editor loads when a block of this rarely used type is first opened.
+const Fields = onFirstUse<ParsedFieldsProps<WebExtractParams>>(() => import('./fields'));
 
 /** The page's answer as step data: a list is kept under items, so that $json always has keys. */
 export function extractOutput(result: BlockResult): BlockResult {

@@ -5,8 +5,7 @@ import { waitMs } from '../delay';
 import { createParsedBlockModule } from '../factory';
 import { nativeShellGuard } from '../invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
-import { BROWSER_OPTIONS } from '../web_extract';
+import { onFirstUse } from '../../lib/loadOnUse';
 
 export const DOM_POLL_MS = 800;
 export const SIGNAL_POLL_MS = 400;
@@ -22,32 +21,8 @@ export const SIGNAL_TIMEOUT_TEXT = (t: number) => `확장 프로그램 신호 �
 
 const pause = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
 
-const timeoutOf = (text: string) => {
-  const n = parseInt(text, 10);
-  return Number.isNaN(n) || n === 0 ? 20 : n;
-};
-
-function Fields({ params, disabled, update }: ParsedFieldsProps<WebLoadingWaitParams>) {
-  return (
-    <div className="flex items-center gap-2">
-      <select aria-label="mode" value={params.mode} disabled={disabled} onChange={(e) => update((p) => ({ ...p, mode: e.target.value }))} className={FIELD_CLASS.replace('w-full', 'flex-1 min-w-0')}>
-        {MODES.map(([value, text]) => (
-          <option key={value} value={value}>
-            {text}
-          </option>
-        ))}
-      </select>
-      <select aria-label="browser" value={params.browser} disabled={disabled} onChange={(e) => update((p) => ({ ...p, browser: e.target.value }))} className={FIELD_CLASS.replace('w-full', 'flex-1 min-w-0')}>
-        {BROWSER_OPTIONS.map(([value, text]) => (
-          <option key={value} value={value}>
-            {text}
-          </option>
-        ))}
-      </select>
-      <input type="number" aria-label="timeout" value={params.timeout} disabled={disabled} onChange={(e) => update((p) => ({ ...p, timeout: timeoutOf(e.target.value) }))} className={FIELD_CLASS.replace('w-full', 'w-20')} />
-    </div>
-  );
-}
+// The editor loads when a block of this rarely used type is first opened.
+const Fields = onFirstUse<ParsedFieldsProps<WebLoadingWaitParams>>(() => import('./fields'));
 
 // Each check is awaited before the pause, so at most one is in flight. A stop of the run does not cut
 // the wait short; the engine drops the result.

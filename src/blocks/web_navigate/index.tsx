@@ -1,40 +1,16 @@
 import { Link2 } from 'lucide-react';
-import { ExprInput } from '../../components/ExprField';
 import { DEFAULT_WEB_URL, parseWebNavigateParams, serializeWebNavigateParams, type WebNavigateParams } from '../../lib/blockParams';
 import { createParsedBlockModule } from '../factory';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { onFirstUse } from '../../lib/loadOnUse';
 
 export const URL_BLANK_TEXT = 'URL이 비어 있습니다.';
 
 /** The browsers a web block drives, by the name the native commands take. */
 export const BROWSERS = ['Google Chrome', 'Safari'] as const;
 
-function Fields({ params, disabled, deps, update }: ParsedFieldsProps<WebNavigateParams>) {
-  return (
-    <div className="flex flex-col gap-2">
-      <select value={params.browser} disabled={disabled} onChange={(e) => update((p) => ({ ...p, browser: e.target.value }))} className={FIELD_CLASS}>
-        {BROWSERS.map((b) => (
-          <option key={b} value={b}>
-            {b}
-          </option>
-        ))}
-      </select>
-      <ExprInput
-        fieldId={`web-navigate-url-${deps.currentBlockId || 'x'}`}
-        value={params.url}
-        onChange={(url) => update((p) => ({ ...p, url }))}
-        disabled={disabled}
-        placeholder="https://… 또는 {{ $json.url }}"
-      />
-      <label className="flex items-center gap-2 text-xs text-[#f2f2f4]">
-        <input type="checkbox" checked={params.newTab} disabled={disabled} onChange={(e) => update((p) => ({ ...p, newTab: e.target.checked }))} />
-        새 탭에서 열기
-      </label>
-      <p className="text-[9px] text-[#636366]">끄면 현재 활성 탭에서 URL만 바꿉니다.</p>
-    </div>
-  );
-}
+// The editor loads when such a block is first opened.
+const Fields = onFirstUse<ParsedFieldsProps<WebNavigateParams>>(() => import('./fields'));
 
 export default createParsedBlockModule<WebNavigateParams>({
   meta: {

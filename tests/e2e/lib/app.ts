@@ -49,6 +49,8 @@ export interface LaunchOptions {
   home?: string;
   /** Extra arguments after --automation. */
   args?: string[];
+  /** Another program to drive in place of the app (the shell benchmark's floor). */
+  binary?: string;
 }
 
 export class InvokeRejected extends Error {
@@ -277,7 +279,8 @@ export function makeHome(): string {
 }
 
 export async function launchApp(opts: LaunchOptions = {}): Promise<LarkspurApp> {
-  if (!fs.existsSync(APP_BINARY)) throw new Error(`${APP_BINARY} is missing: run make build`);
+  const binary = opts.binary ?? APP_BINARY;
+  if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: run make build`);
   const home = opts.home ?? makeHome();
   for (const [rel, content] of Object.entries(opts.files ?? {})) {
     const p = path.join(home, rel);
@@ -309,7 +312,7 @@ export async function launchApp(opts: LaunchOptions = {}): Promise<LarkspurApp> 
   try {
     await waitForDriver(base);
     session = await Session.create(base, {
-      'webkitgtk:browserOptions': { binary: APP_BINARY, args: ['--automation', ...(opts.args ?? [])] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation', ...(opts.args ?? [])] },
     });
   } catch (e) {
     if (driver.pid) process.kill(driver.pid, 'SIGKILL');

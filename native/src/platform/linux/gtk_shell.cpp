@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -19,6 +22,7 @@
 #include "json/json.h"
 #include "platform/linux/shell_open.h"
 #include "platform/linux/updater.h"
+#include "platform/linux/web_view_setup.h"
 #include "platform/shell.h"
 
 namespace larkspur::platform {
@@ -26,6 +30,7 @@ namespace larkspur::platform {
 namespace {
 
 using linux_shell::Updater;
+using namespace std::chrono_literals;
 
 std::string app_page_prefix() { return std::string(config::APP_ORIGIN) + "/"; }
 
@@ -51,11 +56,33 @@ T on_main_sync(std::function<T()> fn) {
     return fut.get();
 }
 
+// Sends one answer to the page; main thread only.
+void return_reply(WebKitScriptMessageReply* reply, JSCContext* ctx, const std::string& text) {
+    GBytes* b = g_bytes_new(text.data(), text.size());
+    JSCValue* v = jsc_value_new_string_from_bytes(ctx, b);
+    webkit_script_message_reply_return_value(reply, v);
+    g_object_unref(v);
+    g_bytes_unref(b);
+}
+
+// Where the message handler waits a moment for its answer. A command that answers at once is answered
+// from the handler itself: waiting costs the main thread less than the wake-up through its event loop that
+// a later answer needs. Longer commands are answered through the loop as before.
+constexpr auto kInlineSpin = 100us;  // watched without sleeping
+constexpr auto kInlineWait = 500us;  // in all
+struct InlineAnswer {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::atomic<int> state{0};  // 0 waiting, 1 answered (text), 2 no longer waiting
+    std::string text;
+};
+
 // Answers one script message. Any thread may answer; the reply itself is sent on the main thread.
 class ReplyResponder : public Responder {
 public:
-    ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* ctx)
-        : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+    ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* ctx, std::shared_ptr<InlineAnswer> waiter)
+        : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))),
+          waiter_(std::move(waiter)) {}
     ~ReplyResponder() override {
         if (!done_.load()) send('e', "the command ended without an answer");
     }
@@ -70,16 +97,22 @@ private:
     };
     void send(char kind, std::string text) {
         if (done_.exchange(true)) return;
-        auto* job = new Job{reply_, ctx_, std::string(1, kind) + text};
+        std::string answer = std::string(1, kind) + text;
+        {
+            std::lock_guard lock(waiter_->mu);
+            if (waiter_->state.load() == 0) {
+                waiter_->text = std::move(answer);
+                waiter_->state.store(1, std::memory_order_release);
+                waiter_->cv.notify_one();
+                return;  // the handler sends it and drops our references
+            }
+        }
+        auto* job = new Job{reply_, ctx_, std::move(answer)};
         g_main_context_invoke(
             nullptr,
             [](gpointer p) -> gboolean {
                 auto* j = static_cast<Job*>(p);
-                GBytes* b = g_bytes_new(j->text.data(), j->text.size());
-                JSCValue* v = jsc_value_new_string_from_bytes(j->ctx, b);
-                webkit_script_message_reply_return_value(j->reply, v);
-                g_object_unref(v);
-                g_bytes_unref(b);
+                return_reply(j->reply, j->ctx, j->text);
                 webkit_script_message_reply_unref(j->reply);
                 g_object_unref(j->ctx);
                 delete j;
@@ -89,6 +122,7 @@ private:
     }
     WebKitScriptMessageReply* reply_;
     JSCContext* ctx_;
+    std::shared_ptr<InlineAnswer> waiter_;
     std::atomic<bool> done_{false};
 };
 
@@ -290,7 +324,9 @@ gboolean GtkShell::decide_policy(WebKitPolicyDecision* d, WebKitPolicyDecisionTy
 }
 
 void GtkShell::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
+    auto waiter = std::make_shared<InlineAnswer>();
+    JSCContext* ctx = jsc_value_get_context(value);
+    auto responder = std::make_shared<ReplyResponder>(reply, ctx, waiter);
     std::optional<std::string> text;
     if (jsc_value_is_string(value)) {
         char* raw = jsc_value_to_string(value);
@@ -299,6 +335,20 @@ void GtkShell::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     }
     const char* page = webkit_web_view_get_uri(view_);
     bridge_.receive(text, page ? page : "", std::move(responder));
+
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    while (waiter->state.load(std::memory_order_acquire) == 0 && clock::now() - start < kInlineSpin) {
+    }
+    std::unique_lock lock(waiter->mu);
+    waiter->cv.wait_until(lock, start + kInlineWait, [&] { return waiter->state.load() != 0; });
+    if (waiter->state.load() == 0) {
+        waiter->state.store(2);  // answered later through the event loop
+        return;
+    }
+    return_reply(reply, ctx, waiter->text);
+    webkit_script_message_reply_unref(reply);  // the responder's references
+    g_object_unref(ctx);
 }
 
 void GtkShell::build_window() {
@@ -306,16 +356,8 @@ void GtkShell::build_window() {
 
     auto data = config::app_data_dir(ctx_.config.identifier);
     auto cache = config::app_cache_dir(ctx_.config.identifier);
-    WebKitWebsiteDataManager* mgr = nullptr;
-    if (data && cache) {
-        std::string d = (*data / "webview").string(), c = (*cache / "webview").string();
-        mgr = webkit_website_data_manager_new("base-data-directory", d.c_str(), "base-cache-directory", c.c_str(),
-                                              nullptr);
-    } else {
-        mgr = webkit_website_data_manager_new_ephemeral();
-    }
-    web_ctx_ = webkit_web_context_new_with_website_data_manager(mgr);
-    g_object_unref(mgr);
+    web_ctx_ = linux_shell::new_web_context(data ? (*data / "webview").string() : std::string(),
+                                            cache ? (*cache / "webview").string() : std::string());
     webkit_web_context_register_uri_scheme(
         web_ctx_, config::APP_SCHEME,
         [](WebKitURISchemeRequest* req, gpointer self) { static_cast<GtkShell*>(self)->serve(req); }, this, nullptr);
@@ -369,9 +411,7 @@ void GtkShell::build_window() {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_ctx_, "user-content-manager", ucm,
                                          "is-controlled-by-automation", opts_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    linux_shell::apply_web_view_settings(view_);
 
     g_signal_connect(view_, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t,
@@ -408,6 +448,7 @@ void GtkShell::build_window() {
 
 int GtkShell::run() {
     served_policy_ = ctx_.config.csp;
+    linux_shell::prepare_web_view_environment();
     gtk_init(nullptr, nullptr);
     g_set_prgname("larkspur-automation");
     // The window class names the application, so asking which application is in front answers its name.

@@ -1,0 +1,18 @@
+// The AppleScript block's editor: the script, with expressions.
+import { ExprTextarea } from '../../components/ExprField';
+import type { BlockFieldsProps } from '../types';
+import { DEFAULT_APPLESCRIPT, TEXTAREA_CLASS } from './index';
+
+export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
+  return (
+    <ExprTextarea
+      fieldId={`applescript-${deps.currentBlockId || 'x'}`}
+      value={value}
+      onChange={onChange}
+      disabled={disabled}
+      rows={3}
+      placeholder={DEFAULT_APPLESCRIPT}
+      className={TEXTAREA_CLASS}
+    />
+  );
+}

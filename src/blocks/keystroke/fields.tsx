@@ -1,0 +1,20 @@
+// The typing block's editor: the text to type, with expressions.
+import { ExprTextarea } from '../../components/ExprField';
+import { TEXTAREA_CLASS } from '../applescript';
+import type { BlockFieldsProps } from '../types';
+
+export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
+  return (
+    <ExprTextarea
+      fieldId={`keystroke-${deps.currentBlockId || 'x'}`}
+      value={value}
+      onChange={onChange}
+      disabled={disabled}
+      rows={2}
+      placeholder="Hello 또는 {{ $json.title }}"
+      className={TEXTAREA_CLASS}
+    />
+  );
+}
+
+// Types whatever the value is, an empty text too.
