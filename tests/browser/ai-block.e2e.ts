@@ -4,6 +4,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type CommandTable, type OpenApp, type RouteRequest } from './lib/harness';
+import { logLines } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -49,10 +50,6 @@ function core(extra: CommandTable = {}): CommandTable {
   };
 }
 
-const logLines = (page: Page) =>
-  page.$$eval('[data-testid="log-entries"] [data-log-type]', (els) =>
-    els.map((e) => [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']),
-  );
 async function run(page: Page) {
   await page.getByTestId('header').getByRole('button', { name: '실행', exact: true }).click();
   await page.waitForFunction(

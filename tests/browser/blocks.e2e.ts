@@ -3,6 +3,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
+import { logLines } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -32,10 +33,6 @@ function branchy(first: string) {
   };
 }
 
-const logLines = (page: Page) =>
-  page.$$eval('[data-testid="log-entries"] [data-log-type]', (els) =>
-    els.map((e) => [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']),
-  );
 async function runLines(page: Page) {
   await page.waitForFunction(
     () => [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type] span:last-child')].some((s) => s.textContent === '실행 완료'),

@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { installFakeBridge, launchChromium, QUIET_CORE, REPO_ROOT, servedCsp, startStaticServer, type CommandTable, type FakeBridge } from './lib/harness';
+import { logLines } from './lib/records';
 
 const ROOT_DIR = join(REPO_ROOT, 'build', 'engine-app');
 
@@ -45,10 +46,6 @@ async function open(commands: CommandTable, native = true): Promise<Opened> {
   return o;
 }
 
-const logLines = (page: Page) =>
-  page.$$eval('[data-testid="log-entries"] [data-log-type]', (els) =>
-    els.map((e) => [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']),
-  );
 /** The log from the start of the first run on (the app writes its own lines before). */
 const runLines = async (page: Page) => {
   const lines = await logLines(page);

@@ -4,6 +4,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type CommandTable, type OpenApp } from './lib/harness';
+import { logLines } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -30,10 +31,6 @@ const FAVORITES = [
   { id: 'f_news', kind: 'website', title: 'News', url: 'https://news.example', browser: 'Safari', shortcut: { modifiers: ['alt'], key: 'g', code: 'KeyG' }, updatedAt: 10 },
 ];
 
-const logLines = (page: Page) =>
-  page.$$eval('[data-testid="log-entries"] [data-log-type]', (els) =>
-    els.map((e) => [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']),
-  );
 async function runLines(page: Page) {
   await page.waitForFunction(
     () => [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type] span:last-child')].some((s) => s.textContent === '실행 완료'),

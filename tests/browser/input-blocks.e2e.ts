@@ -1,9 +1,9 @@
 // The app and input blocks in the whole app (Chromium, fake native core): they are in the palette and
 // run in order with their commands, the key-press editor records a chord, and a captured point lands in
 // the mouse block that asked for it.
-import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
+import { logLines, storedValue } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -14,16 +14,6 @@ afterAll(closeSharedBrowser);
 
 const blk = (id: string, type: string, title: string, value: string, x: number) => ({ id, type, title, value, position: { x, y: 160 } });
 const workflow = (blocks: unknown[]) => ({ id: 'wf', name: '입력', blocks, edges: [], schedule: null, hotkey: null, updatedAt: 1 });
-
-const logLines = (page: Page) =>
-  page.$$eval('[data-testid="log-entries"] [data-log-type]', (els) =>
-    els.map((e) => [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']),
-  );
-const storedValue = (a: OpenApp, id: string) => {
-  const last = a.bridge.callsOf('save_workflows').at(-1);
-  const list = (last?.args.workflows ?? []) as { blocks: { id: string; value: string }[] }[];
-  return list[0]?.blocks.find((b) => b.id === id)?.value;
-};
 
 describe('app and input blocks', () => {
   it('are offered in the palette with the defaults of a new block', async () => {

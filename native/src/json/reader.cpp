@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "json/chars.h"
 #include "json/decode.h"
 #include "json/json.h"
 #include "text/utf8.h"
@@ -26,14 +27,8 @@ struct Fault {
     Error error;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using chars::hex_value;
+using chars::is_digit;
 
 class Parser {
 public:

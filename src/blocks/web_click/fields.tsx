@@ -3,7 +3,7 @@ import { ExprInput } from '../../components/ExprField';
 import type { WebClickParams } from '../../lib/blockParams';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
-import { BROWSERS } from '../web_navigate';
+import { BrowserSelect } from '../web_navigate/fields';
 
 const whole = (text: string) => {
   const n = parseInt(text, 10);
@@ -14,13 +14,7 @@ export default function Fields({ params, disabled, deps, update }: ParsedFieldsP
   const num = FIELD_CLASS.replace('w-full', 'w-20');
   return (
     <div className="flex flex-col gap-2">
-      <select value={params.browser} disabled={disabled} onChange={(e) => update((p) => ({ ...p, browser: e.target.value }))} className={FIELD_CLASS}>
-        {BROWSERS.map((b) => (
-          <option key={b} value={b}>
-            {b}
-          </option>
-        ))}
-      </select>
+      <BrowserSelect value={params.browser} disabled={disabled} onChange={(browser) => update((p) => ({ ...p, browser }))} />
       <ExprInput
         fieldId={`web-click-selector-${deps.currentBlockId || 'x'}`}
         value={params.selector}

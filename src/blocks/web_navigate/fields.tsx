@@ -5,16 +5,23 @@ import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
 import { BROWSERS } from './index';
 
+/** The browser a web block acts on. */
+export function BrowserSelect({ value, disabled, onChange }: { value: string; disabled: boolean; onChange: (browser: string) => void }) {
+  return (
+    <select value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)} className={FIELD_CLASS}>
+      {BROWSERS.map((b) => (
+        <option key={b} value={b}>
+          {b}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 export default function Fields({ params, disabled, deps, update }: ParsedFieldsProps<WebNavigateParams>) {
   return (
     <div className="flex flex-col gap-2">
-      <select value={params.browser} disabled={disabled} onChange={(e) => update((p) => ({ ...p, browser: e.target.value }))} className={FIELD_CLASS}>
-        {BROWSERS.map((b) => (
-          <option key={b} value={b}>
-            {b}
-          </option>
-        ))}
-      </select>
+      <BrowserSelect value={params.browser} disabled={disabled} onChange={(browser) => update((p) => ({ ...p, browser }))} />
       <ExprInput
         fieldId={`web-navigate-url-${deps.currentBlockId || 'x'}`}
         value={params.url}

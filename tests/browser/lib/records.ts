@@ -1,0 +1,16 @@
+// What a browser test reads back from the window: the log's lines and the blocks the interface saved.
+import type { Page } from 'playwright-core';
+import type { OpenApp } from './harness';
+
+/** Each log line as [text, type]. */
+export const logLines = (page: Page) =>
+  page.$$eval('[data-testid="log-entries"] [data-log-type]', (els) =>
+    els.map((e) => [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']),
+  );
+
+/** The stored value of block `id` in the first workflow of the last save. */
+export const storedValue = (a: OpenApp, id: string) => {
+  const last = a.bridge.callsOf('save_workflows').at(-1);
+  const list = (last?.args.workflows ?? []) as { blocks: { id: string; value: string }[] }[];
+  return list[0]?.blocks.find((b) => b.id === id)?.value;
+};
