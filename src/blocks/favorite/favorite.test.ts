@@ -84,9 +84,9 @@ describe('favorite block', () => {
 
   it('a failing open is the block failure', async () => {
     store([{ id: 'f_s', kind: 'website', title: 'S', url: 'https://s', browser: 'Safari', updatedAt: 1 }]);
-    invoke.mockRejectedValue('web_navigate: not available in this build');
+    invoke.mockRejectedValue('Safari is not available on Linux; choose Google Chrome (Chrome or Chromium) instead.');
     const { r } = await run();
     expect(invoke).toHaveBeenCalledWith('web_navigate', { browser: 'Safari', url: 'https://s', newTab: true });
-    expect(r).toEqual({ ok: false, error: 'web_navigate: not available in this build' });
+    expect(r).toEqual({ ok: false, error: 'Safari is not available on Linux; choose Google Chrome (Chrome or Chromium) instead.' });
   });
 });
