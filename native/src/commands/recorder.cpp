@@ -31,18 +31,6 @@ namespace {
 // Stop waits this long for the writer to append what is queued and finalise the session.
 constexpr std::chrono::milliseconds kWriterDrainLimit{5000};
 
-template <class T>
-void put(Locked<T>& slot, T value) {
-    std::lock_guard lock(slot.mutex);
-    slot.value = std::move(value);
-}
-
-template <class T>
-T take(Locked<T>& slot) {
-    std::lock_guard lock(slot.mutex);
-    return std::exchange(slot.value, T{});
-}
-
 }  // namespace
 
 Result<JsonText> start_session_recording(platform::App& app) {

@@ -32,6 +32,20 @@ std::vector<Client> windows_of(Desktop& desktop, const std::string& name, const 
     return out;
 }
 
+// Asks the window manager to change the application's top window, then waits until the change shows
+// (without a window manager there is no state to watch).
+Outcome change_front_window(const Request& r, void (Desktop::*change)(const Client&), bool (Desktop::*done)(Window)) {
+    const std::string& name = r.slots[0];
+    auto desktop = Desktop::open();
+    if (!desktop) return failure(desktop.error());
+    auto windows = windows_of(*desktop, name, DesktopEntries::load());
+    if (windows.empty()) return failure(no_window(name));
+    const Client& top = windows.back();
+    ((*desktop).*change)(top);
+    desktop->wait_until([&] { return !desktop->has_window_manager() || ((*desktop).*done)(top.id); }, kManagerWait);
+    return success();
+}
+
 }  // namespace
 
 Outcome frontmost_application(const Request&) {
@@ -98,27 +112,11 @@ Outcome quit_application(const Request& r) {
 }
 
 Outcome zoom_front_window(const Request& r) {
-    const std::string& name = r.slots[0];
-    auto desktop = Desktop::open();
-    if (!desktop) return failure(desktop.error());
-    auto windows = windows_of(*desktop, name, DesktopEntries::load());
-    if (windows.empty()) return failure(no_window(name));
-    const Client& top = windows.back();
-    desktop->maximize(top);
-    desktop->wait_until([&] { return !desktop->has_window_manager() || desktop->is_maximized(top.id); }, kManagerWait);
-    return success();
+    return change_front_window(r, &Desktop::maximize, &Desktop::is_maximized);
 }
 
 Outcome miniaturize_front_window(const Request& r) {
-    const std::string& name = r.slots[0];
-    auto desktop = Desktop::open();
-    if (!desktop) return failure(desktop.error());
-    auto windows = windows_of(*desktop, name, DesktopEntries::load());
-    if (windows.empty()) return failure(no_window(name));
-    const Client& top = windows.back();
-    desktop->minimize(top);
-    desktop->wait_until([&] { return !desktop->has_window_manager() || desktop->is_minimized(top.id); }, kManagerWait);
-    return success();
+    return change_front_window(r, &Desktop::minimize, &Desktop::is_minimized);
 }
 
 }  // namespace larkspur::standins

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commands/recorder/records.h"
 #include "platform/app.h"
@@ -70,6 +71,18 @@ private:
     std::shared_ptr<RecorderChannel> channel_;
     std::shared_ptr<WriterDone> done_;
 };
+
+// Replaces or takes out a locked slot's value under its lock.
+template <class T>
+void put(Locked<T>& slot, T value) {
+    std::lock_guard lock(slot.mutex);
+    slot.value = std::move(value);
+}
+template <class T>
+T take(Locked<T>& slot) {
+    std::lock_guard lock(slot.mutex);
+    return std::exchange(slot.value, T{});
+}
 
 extern std::atomic<bool> RECORDING_ACTIVE;
 extern Locked<std::optional<std::string>> CURRENT_SESSION_ID;

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/linux/x11.h"
+#include "text/text_util.h"
 
 namespace larkspur::platform::linux_x11 {
 namespace {
@@ -199,15 +200,7 @@ private:
         uint32_t cp = xkb_keysym_to_utf32(uint32_t(sym));
         if (!cp) return {};
         if ((state & ControlMask) && !(consumed & ControlMask) && ((cp >= '@' && cp < 0x7f) || cp == ' ')) cp &= 0x1f;
-        std::u16string out;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-        return out;
+        return text_util::utf16({char32_t(cp)}, 0, 1);
     }
 
     Display* ctl_;
