@@ -9,12 +9,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/google/store.h"
 #include "config/google_endpoints.h"
 #include "fake_app.h"
 #include "fakes/fake_secret_store.h"
+#include "fakes/raw_client.h"
 #include "fakes/stand_in_server.h"
 #include "platform/backend.h"
 
@@ -107,40 +109,13 @@ private:
     google::ScopedResolveContext context_guard;
 };
 
-}  // namespace larkspur::testing
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <thread>
-
-namespace larkspur::testing {
 
 // Sends bytes to 127.0.0.1:port as a browser would and reads the reply until the server closes.
 inline std::string http_exchange(uint16_t port, const std::string& bytes) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return "<no connection>";
-    }
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += size_t(n);
-    }
-    std::string reply;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, size_t(n));
-    ::close(fd);
-    return reply;
+    ::fakes::RawClient client(port);
+    if (!client.connected()) return "<no connection>";
+    client.send(bytes);
+    return client.read_all();
 }
 
 inline std::string get_request(const std::string& target) {

@@ -267,23 +267,16 @@ TEST_F(GoogleFlow, APortInUseATimeOutAndABrowserThatCannotStartEachEndTheSignIn)
     // Nobody comes back from the browser; an idle connection does not hold the wait past its end.
     o.port = 0;
     o.wait = std::chrono::milliseconds(300);
-    std::atomic<int> idle_fd{-1};
+    std::optional<::fakes::RawClient> idle;
     o.open_browser = [&](const std::string& url) -> Status {
-        const uint16_t port = port_of_redirect(field_of(query_of(url), "redirect_uri"));
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        (void)::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        idle_fd = fd;
+        idle.emplace(port_of_redirect(field_of(query_of(url), "redirect_uri")));
         return ok_status();
     };
     auto started = std::chrono::steady_clock::now();
     diag::Capture lines;
     got = google_oauth_start_json(app, o);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    ::close(idle_fd);
+    idle.reset();
     EXPECT_EQ(got.error(), "OAuth 콜백 대기 시간 초과. 다시 시도해 주세요.");
     EXPECT_EQ(lines.err().back(), "[google_oauth] failed: OAuth 콜백 대기 시간 초과. 다시 시도해 주세요.");
 

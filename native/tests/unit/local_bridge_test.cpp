@@ -1,17 +1,13 @@
 // The local bridge with real sockets on a free port: who may signal a finished load, the replies byte for
 // byte, and that a silent client holds nobody up.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "commands/web/local_bridge.h"
+#include "fakes/raw_client.h"
 #include "state.h"
 #include "support/diag.h"
 
@@ -20,36 +16,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Client {
-public:
-    explicit Client(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        timeval tv{10, 0};  // a stuck bridge fails the test instead of hanging it
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    }
-    ~Client() { ::close(fd_); }
-    // The bridge has neither answered nor closed this connection yet.
-    bool still_open() {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 0;
-    }
-    void send(std::string_view bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
-    void finish_sending() { ::shutdown(fd_, SHUT_WR); }
-    std::string read_all() {
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, size_t(n));
-        return out;
-    }
-
-private:
-    int fd_ = -1;
+// Connected, or the test fails.
+struct Client : fakes::RawClient {
+    explicit Client(uint16_t port) : RawClient(port) { EXPECT_TRUE(connected()); }
 };
 
 const std::string kA =

@@ -1,53 +1,20 @@
 // The loopback HTTP server with real sockets: what it reads, what it sends, and that no client can hold
 // it up.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
+#include "fakes/raw_client.h"
 #include "fakes/stand_in_server.h"
 #include "net/loopback_server.h"
 
 using namespace larkspur;
 using namespace std::chrono_literals;
+using fakes::RawClient;
 using net::RequestEnd;
 
 namespace {
-
-// A plain TCP client: what a browser or an extension sends, byte for byte.
-class RawClient {
-public:
-    explicit RawClient(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        timeval tv{10, 0};  // a stuck server fails the test instead of hanging it
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    void send(std::string_view bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
-    void finish_sending() { ::shutdown(fd_, SHUT_WR); }
-    // Everything until the server closes (or the 10 s guard).
-    std::string read_all() {
-        std::string out;
-        char buf[65536];
-        ssize_t n;
-        while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, size_t(n));
-        return out;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
 
 const std::string kBridgeReply =
     "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"

@@ -9,6 +9,7 @@
 
 #include "commands/google/common.h"
 #include "config/google_endpoints.h"
+#include "json/chars.h"
 #include "json/json.h"
 #include "net/http_client.h"
 #include "net/loopback_server.h"
@@ -37,13 +38,6 @@ std::mutex clock_mu;
 std::optional<int64_t> fixed_now;
 
 void log_line(std::string_view text) { diag::err(fmt::format("[google_oauth] {}", text)); }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // a + b - 60 without overflow.
 int64_t expiry(int64_t now, int64_t lifetime) {
@@ -192,7 +186,7 @@ std::string decode_query_value(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+            int hi = json::chars::hex_value(s[i + 1]), lo = json::chars::hex_value(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += char(hi * 16 + lo);
                 i += 2;

@@ -31,9 +31,9 @@ std::optional<ResolveContext>& context_override() {
     return *c;
 }
 
-// The object of a file that reads as valid UTF-8 JSON, or none.
-std::optional<json::Value> read_json_object(const fs::path& path) {
-    auto text = files::read_regular_file(path);
+// The object of a file that reads as valid UTF-8 JSON, or none; `st` receives the metadata of the file read.
+std::optional<json::Value> read_json_object(const fs::path& path, struct stat* st = nullptr) {
+    auto text = files::read_regular_file(path, files::Links::Follow, st);
     if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
     auto parsed = json::parse(*text);
     auto* v = std::get_if<json::Value>(&parsed);
@@ -57,8 +57,8 @@ Field field(const json::Value& obj, std::string_view key) {
 }
 
 // {"client_id": string, "client_secret"?: string}; other keys ignored.
-std::optional<GoogleOAuthConfig> read_client_file(const fs::path& path) {
-    auto obj = read_json_object(path);
+std::optional<GoogleOAuthConfig> read_client_file(const fs::path& path, struct stat* st = nullptr) {
+    auto obj = read_json_object(path, st);
     if (!obj) return std::nullopt;
     Field id = field(*obj, "client_id"), secret = field(*obj, "client_secret");
     if (!id.value || !id.value->is_string() || id.duplicate || secret.duplicate) return std::nullopt;
@@ -66,8 +66,8 @@ std::optional<GoogleOAuthConfig> read_client_file(const fs::path& path) {
     return GoogleOAuthConfig{id.value->as_string(), secret.value ? secret.value->as_string() : std::string()};
 }
 
-std::optional<GoogleTokenStore> read_token_file(const fs::path& path) {
-    auto obj = read_json_object(path);
+std::optional<GoogleTokenStore> read_token_file(const fs::path& path, struct stat* st) {
+    auto obj = read_json_object(path, st);
     if (!obj) return std::nullopt;
     Field access = field(*obj, "access_token"), refresh = field(*obj, "refresh_token");
     Field expires = field(*obj, "expires_at"), email = field(*obj, "email");
@@ -111,32 +111,32 @@ std::map<std::string, CachedSecret>& secret_cache() {
     return *m;
 }
 
+Stamp stamp_of(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 std::optional<Stamp> stamp_of(const fs::path& file) {
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return stamp_of(st);
 }
 std::string cache_key(const fs::path& file, const char* name) { return file.string() + '\n' + name; }
 
-// A value the secret store holds (not empty); a store that cannot be reached holds nothing.
-std::optional<std::string> stored_secret(const char* name, const fs::path& beside) {
+// A value the secret store holds (not empty); a store that cannot be reached holds nothing. `beside` is
+// the file just read, `st` its metadata from that read.
+std::optional<std::string> stored_secret(const char* name, const fs::path& beside, const struct stat& st) {
     auto backend = platform::Backend<platform::SecretStore>::get();
-    const auto stamp = stamp_of(beside);
+    const Stamp stamp = stamp_of(st);
     const std::string key = cache_key(beside, name);
-    if (stamp) {
+    {
         std::lock_guard lock(secret_mu);
         auto it = secret_cache().find(key);
-        if (it != secret_cache().end() && it->second.backend == backend.get() && it->second.stamp == *stamp)
+        if (it != secret_cache().end() && it->second.backend == backend.get() && it->second.stamp == stamp)
             return it->second.value;
     }
     auto r = backend->read(name);
     if (!r.ok()) return std::nullopt;  // not kept: the keyring may be back next time
     std::optional<std::string> value;
     if (r.value() && !r.value()->empty()) value = *r.value();
-    if (stamp) {
-        std::lock_guard lock(secret_mu);
-        secret_cache()[key] = {backend.get(), *stamp, value};
-    }
+    std::lock_guard lock(secret_mu);
+    secret_cache()[key] = {backend.get(), stamp, value};
     return value;
 }
 
@@ -275,8 +275,9 @@ Result<fs::path> google_data_file_path(platform::App& app, std::string_view file
 GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& c) {
     // 1. What the user saved in the dialog.
     if (auto path = google_data_file_path(app, CONFIG_FILE); path.ok()) {
-        if (auto saved = read_client_file(*path); saved && !is_blank(saved->client_id)) {
-            if (auto secret = stored_secret(ITEM_CLIENT_SECRET, *path)) saved->client_secret = *secret;
+        struct stat st;
+        if (auto saved = read_client_file(*path, &st); saved && !is_blank(saved->client_id)) {
+            if (auto secret = stored_secret(ITEM_CLIENT_SECRET, *path, st)) saved->client_secret = *secret;
             return *saved;
         }
     }
@@ -311,11 +312,12 @@ Result<GoogleOAuthConfig> require_google_client_config(platform::App& app) {
 std::optional<GoogleTokenStore> load_google_token_store(platform::App& app) {
     auto path = google_data_file_path(app, TOKEN_FILE);
     if (!path.ok()) return std::nullopt;
-    auto s = read_token_file(*path);
+    struct stat st;
+    auto s = read_token_file(*path, &st);
     if (!s) return std::nullopt;
     // Tokens of an older file stay usable until the next save moves them into the secret store.
-    if (auto a = stored_secret(ITEM_ACCESS_TOKEN, *path)) s->access_token = *a;
-    if (auto r = stored_secret(ITEM_REFRESH_TOKEN, *path)) s->refresh_token = *r;
+    if (auto a = stored_secret(ITEM_ACCESS_TOKEN, *path, st)) s->access_token = *a;
+    if (auto r = stored_secret(ITEM_REFRESH_TOKEN, *path, st)) s->refresh_token = *r;
     return s;
 }
 

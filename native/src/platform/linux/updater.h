@@ -7,8 +7,6 @@
 
 namespace larkspur::platform::linux_shell {
 
-using Headers = update::Headers;
-
 // "linux-x86_64", "linux-aarch64", ...
 std::string update_target();
 
