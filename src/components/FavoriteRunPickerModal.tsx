@@ -38,10 +38,11 @@ export default function FavoriteRunPickerModal({ openAtMount = false }: Favorite
         finishing.current = false;
         setItems(loadFavorites());
         setOpen(true);
+        void focusMainWindow(true);
       } else {
+        // Only closeFavoritePick closes it, and that has already let go of the top.
         setOpen(false);
       }
-      void focusMainWindow(next);
     };
     registerFavoritePicker(setPickerOpen);
     if (openAtMount) setPickerOpen(true);
