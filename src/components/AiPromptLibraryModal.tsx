@@ -1,11 +1,11 @@
 // The prompt documents: a list on the left, the rendered document or its editor on the right.
-import { Eye, FileText, X } from 'lucide-react';
+import { Eye, FileText } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { createPortal } from 'react-dom';
 import { addTexts, useT } from '../i18n';
 import { DIALOG_TEXTS } from '../i18n/dialogs';
 import { loadPrompts, newPrompt, promptExcerpt, removePrompt, savePrompts, upsertPrompt, type AiPromptDoc } from '../lib/aiPrompts';
 import { UNTITLED } from '../lib/favorites';
+import { ListDialog, ListDialogRow } from './ListDialog';
 import MarkdownPreview from './MarkdownPreview';
 import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
 
@@ -121,69 +121,57 @@ export default function AiPromptLibraryModal({ open, onClose, onSelect }: AiProm
     </div>
   );
 
-  return createPortal(
-    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid="prompt-library">
-      <button type="button" aria-label={t('lists.close')} className="absolute inset-0 cursor-default bg-black/60" onClick={onClose} />
-      <div
-        className="relative flex w-full max-w-[768px] flex-col overflow-hidden rounded-2xl bg-[#1c1c1e] text-[#f2f2f4] shadow-2xl ring-1 ring-white/10"
-        style={{ height: 'min(560px, 85vh)' }}
-      >
-        <header className="flex shrink-0 items-center gap-3 border-b border-white/8 px-4 py-3">
-          <FileText size={16} className="shrink-0 text-[#64d2ff]" />
-          <div className="min-w-0 flex-1">
-            <div className="text-sm font-semibold">{t('prompts.title')}</div>
-            <div className="truncate text-[10px] text-[#8e8e93]">{t('prompts.subtitle')}</div>
+  return (
+    <ListDialog
+      testId="prompt-library"
+      listTestId="prompt-list"
+      icon={<FileText size={16} className="shrink-0 text-[#64d2ff]" />}
+      title={t('prompts.title')}
+      subtitle={t('prompts.subtitle')}
+      actions={
+        <button type="button" className={PICK} onClick={add} data-testid="prompt-add">
+          {t('prompts.add')}
+        </button>
+      }
+      onClose={onClose}
+      list={
+        docs.length === 0 ? (
+          <div className="p-2 text-xs leading-relaxed text-[#8e8e93]">
+            {t('prompts.empty')}
+            <br />
+            {t('prompts.emptyHint')}
           </div>
-          <button type="button" className={PICK} onClick={add} data-testid="prompt-add">
-            {t('prompts.add')}
-          </button>
-          <button type="button" title={t('lists.close')} className="flex h-8 w-8 items-center justify-center rounded-lg text-[#c7c7cc] hover:bg-white/10" onClick={onClose}>
-            <X size={16} />
-          </button>
-        </header>
-        <div className="flex min-h-0 flex-1">
-          <div className="flex w-[42%] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/8 p-3" data-testid="prompt-list">
-            {docs.length === 0 ? (
-              <div className="p-2 text-xs leading-relaxed text-[#8e8e93]">
-                {t('prompts.empty')}
-                <br />
-                {t('prompts.emptyHint')}
-              </div>
-            ) : (
-              docs.map((d) => (
-                <div
-                  key={d.id}
-                  data-prompt-id={d.id}
-                  onClick={() => {
-                    setSelectedId(d.id);
-                    setEditing(false);
-                  }}
-                  className={
-                    'cursor-pointer rounded-xl p-2.5 ring-1 transition-colors ' +
-                    (d.id === selectedId ? 'bg-white/[0.07] ring-[#64d2ff]/40' : 'bg-white/[0.03] ring-white/[0.06] hover:bg-white/[0.06]')
-                  }
-                >
-                  <div className="truncate text-xs font-medium">{d.title}</div>
-                  <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">{promptExcerpt(d.content)}</div>
-                  <ListRowActions
-                    confirming={confirmId === d.id}
-                    onEdit={() => startEdit(d)}
-                    onAskDelete={() => setConfirmId(d.id)}
-                    onDelete={() => remove(d.id)}
-                    onCancel={() => setConfirmId(null)}
-                  >
-                    <button type="button" className={PICK} onClick={() => onSelect(d.content)}>
-                      {t('prompts.select')}
-                    </button>
-                  </ListRowActions>
-                </div>
-              ))
-            )}
-          </div>
-          <div className="min-w-0 flex-1 overflow-y-auto p-4">{right}</div>
-        </div>
-      </div>
-    </div>,
-    document.body,
+        ) : (
+          docs.map((d) => (
+            <ListDialogRow
+              key={d.id}
+              data={{ 'data-prompt-id': d.id }}
+              selected={d.id === selectedId}
+              selectedRing="ring-[#64d2ff]/40"
+              onSelect={() => {
+                setSelectedId(d.id);
+                setEditing(false);
+              }}
+            >
+              <div className="truncate text-xs font-medium">{d.title}</div>
+              <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">{promptExcerpt(d.content)}</div>
+              <ListRowActions
+                confirming={confirmId === d.id}
+                onEdit={() => startEdit(d)}
+                onAskDelete={() => setConfirmId(d.id)}
+                onDelete={() => remove(d.id)}
+                onCancel={() => setConfirmId(null)}
+              >
+                <button type="button" className={PICK} onClick={() => onSelect(d.content)}>
+                  {t('prompts.select')}
+                </button>
+              </ListRowActions>
+            </ListDialogRow>
+          ))
+        )
+      }
+    >
+      {right}
+    </ListDialog>
   );
 }

@@ -1,6 +1,6 @@
 // Text fields that accept {{ }} expressions from the step-data chips, by click or by drop.
 import { useCallback, useId, useRef, type CSSProperties, type DragEvent } from 'react';
-import { FIELD_CLASS } from '../blocks/ui';
+import { FIELD_CLASS, TEXTAREA_CLASS } from '../blocks/ui';
 import { isExprFocusHeld, useExprInsert } from './ExprInsertContext';
 import { insertAtSelection, placeCaretAfter, readExprDragData, selectionRange } from '../lib/exprMime';
 
@@ -65,8 +65,6 @@ function useExprField<T extends HTMLInputElement | HTMLTextAreaElement>(props: C
     style: focusedId === id ? REGISTERED : undefined,
   };
 }
-
-const TEXTAREA_CLASS = FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y');
 
 export function ExprInput(props: CommonProps) {
   const f = useExprField<HTMLInputElement>(props);

@@ -1,7 +1,7 @@
 // The chooser a running favourite block waits on: loaded by the root's host on the first pick, opened through the pick
 // bridge. While open it keeps the window on top, so that it can be used when a global hotkey started
 // the run over another application.
-import { AppWindow, Globe, Star, X } from 'lucide-react';
+import { AppWindow, Globe, Star } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { addTexts, useT } from '../i18n';
 import { DIALOG_TEXTS } from '../i18n/dialogs';
@@ -9,6 +9,7 @@ import { describeFavorite, favoriteShortcutLabel, findFavoriteByChord, loadFavor
 import { registerFavoritePicker, resolveFavoritePick } from '../lib/favoritePickerBridge';
 import { closeFavoritePick, focusMainWindow } from '../lib/focusMainWindow';
 import { eventToChord } from '../lib/keyboardChord';
+import { DialogHeader } from './ListDialog';
 
 addTexts(DIALOG_TEXTS);
 
@@ -37,10 +38,11 @@ export default function FavoriteRunPickerModal({ openAtMount = false }: Favorite
         finishing.current = false;
         setItems(loadFavorites());
         setOpen(true);
+        void focusMainWindow(true);
       } else {
+        // Only closeFavoritePick closes it, and that has already let go of the top.
         setOpen(false);
       }
-      void focusMainWindow(next);
     };
     registerFavoritePicker(setPickerOpen);
     if (openAtMount) setPickerOpen(true);
@@ -109,22 +111,14 @@ export default function FavoriteRunPickerModal({ openAtMount = false }: Favorite
         className="relative flex w-full max-w-[448px] flex-col overflow-hidden rounded-2xl bg-[#1c1c1e] text-[#f2f2f4] shadow-2xl ring-1 ring-white/10"
         style={{ height: 'min(520px, 80vh)' }}
       >
-        <header className="flex shrink-0 items-center gap-3 border-b border-white/8 px-4 py-3">
-          <Star size={16} className="shrink-0 text-[#ffd60a]" fill="#ffd60a" />
-          <div className="min-w-0 flex-1">
-            <div className="text-sm font-semibold">{t('picker.title')}</div>
-            <div className="truncate text-[10px] text-[#8e8e93]">{t('picker.subtitle')}</div>
-          </div>
-          <button
-            type="button"
-            title={t('picker.cancel')}
-            data-testid="favorite-run-picker-close"
-            className="flex h-8 w-8 items-center justify-center rounded-lg text-[#c7c7cc] hover:bg-white/10"
-            onClick={() => finish(null)}
-          >
-            <X size={16} />
-          </button>
-        </header>
+        <DialogHeader
+          icon={<Star size={16} className="shrink-0 text-[#ffd60a]" fill="#ffd60a" />}
+          title={t('picker.title')}
+          subtitle={t('picker.subtitle')}
+          closeTitle={t('picker.cancel')}
+          closeTestId="favorite-run-picker-close"
+          onClose={() => finish(null)}
+        />
         <div ref={list} className="flex min-h-0 flex-1 flex-col gap-1.5 overflow-y-auto p-3" onKeyDown={moveFocus}>
           {items.length === 0 ? (
             <div className="m-auto text-center text-xs leading-relaxed text-[#8e8e93]">

@@ -1,7 +1,6 @@
 // Editing the favourites: a list on the left, details or the editor of one entry on the right.
-import { Star, X } from 'lucide-react';
+import { Star } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
 import type { InstalledApp } from '../blocks/types';
 import { useChordRecorder } from '../hooks/useChordRecorder';
 import { addTexts, useT } from '../i18n';
@@ -22,6 +21,7 @@ import {
 import type { KeyChord } from '../lib/keyboardChord';
 import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
 import AppPicker from './AppPicker';
+import { ListDialog, ListDialogRow } from './ListDialog';
 import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
 
 addTexts(DIALOG_TEXTS);
@@ -310,71 +310,61 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
     <div className="text-xs text-[#8e8e93]">{t('favorites.selectItem')}</div>
   );
 
-  return createPortal(
-    <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid="favorites-manager">
-      <button type="button" aria-label={t('lists.close')} className="absolute inset-0 cursor-default bg-black/60" onClick={onClose} />
-      <div
-        className="relative flex w-full max-w-[768px] flex-col overflow-hidden rounded-2xl bg-[#1c1c1e] text-[#f2f2f4] shadow-2xl ring-1 ring-white/10"
-        style={{ height: 'min(560px, 85vh)' }}
-      >
-        <header className="flex shrink-0 items-center gap-3 border-b border-white/8 px-4 py-3">
-          <Star size={16} className="shrink-0 text-[#ffd60a]" fill="#ffd60a" />
-          <div className="min-w-0 flex-1">
-            <div className="text-sm font-semibold">{t('favorites.title')}</div>
-            <div className="truncate text-[10px] text-[#8e8e93]">{t('favorites.subtitle')}</div>
-          </div>
+  return (
+    <ListDialog
+      testId="favorites-manager"
+      listTestId="favorite-list"
+      icon={<Star size={16} className="shrink-0 text-[#ffd60a]" fill="#ffd60a" />}
+      title={t('favorites.title')}
+      subtitle={t('favorites.subtitle')}
+      actions={
+        <>
           <button type="button" className={GHOST} onClick={() => add('website')} data-testid="favorite-add-website">
             {t('favorites.addWebsite')}
           </button>
           <button type="button" className={GHOST} onClick={() => add('app')} data-testid="favorite-add-app">
             {t('favorites.addApp')}
           </button>
-          <button type="button" title={t('lists.close')} className="flex h-8 w-8 items-center justify-center rounded-lg text-[#c7c7cc] hover:bg-white/10" onClick={onClose}>
-            <X size={16} />
-          </button>
-        </header>
-        <div className="flex min-h-0 flex-1">
-          <div className="flex w-[42%] shrink-0 flex-col gap-2 overflow-y-auto border-r border-white/8 p-3" data-testid="favorite-list">
-            {items.length === 0 ? (
-              <div className="p-2 text-xs text-[#8e8e93]">{t('favorites.empty')}</div>
-            ) : (
-              items.map((f) => (
-                <div
-                  key={f.id}
-                  data-favorite-id={f.id}
-                  onClick={() => {
-                    setSelectedId(f.id);
-                    setDraft(null);
-                  }}
-                  className={
-                    'cursor-pointer rounded-xl p-2.5 ring-1 transition-colors ' +
-                    (f.id === selectedId ? 'bg-white/[0.07] ring-[#ffd60a]/40' : 'bg-white/[0.03] ring-white/[0.06] hover:bg-white/[0.06]')
-                  }
-                >
-                  <div className="flex items-center gap-2">
-                    <span className="min-w-0 flex-1 truncate text-xs font-medium">{f.title}</span>
-                    {favoriteShortcutLabel(f) && (
-                      <span className="rounded bg-[#ffd60a]/15 px-1.5 py-px font-mono text-[10px] text-[#ffd60a]">{favoriteShortcutLabel(f)}</span>
-                    )}
-                  </div>
-                  <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">
-                    {(f.kind === 'app' ? t('favorites.kindApp') : t('favorites.kindWeb')) + ' · ' + describeFavorite(f)}
-                  </div>
-                  <ListRowActions
-                    confirming={confirmId === f.id}
-                    onEdit={() => edit(f)}
-                    onAskDelete={() => setConfirmId(f.id)}
-                    onDelete={() => remove(f.id)}
-                    onCancel={() => setConfirmId(null)}
-                  />
-                </div>
-              ))
-            )}
-          </div>
-          <div className="min-w-0 flex-1 overflow-y-auto p-4">{editor || details}</div>
-        </div>
-      </div>
-    </div>,
-    document.body,
+        </>
+      }
+      onClose={onClose}
+      list={
+        items.length === 0 ? (
+          <div className="p-2 text-xs text-[#8e8e93]">{t('favorites.empty')}</div>
+        ) : (
+          items.map((f) => (
+            <ListDialogRow
+              key={f.id}
+              data={{ 'data-favorite-id': f.id }}
+              selected={f.id === selectedId}
+              selectedRing="ring-[#ffd60a]/40"
+              onSelect={() => {
+                setSelectedId(f.id);
+                setDraft(null);
+              }}
+            >
+              <div className="flex items-center gap-2">
+                <span className="min-w-0 flex-1 truncate text-xs font-medium">{f.title}</span>
+                {favoriteShortcutLabel(f) && (
+                  <span className="rounded bg-[#ffd60a]/15 px-1.5 py-px font-mono text-[10px] text-[#ffd60a]">{favoriteShortcutLabel(f)}</span>
+                )}
+              </div>
+              <div className="mt-0.5 truncate text-[10px] text-[#8e8e93]">
+                {(f.kind === 'app' ? t('favorites.kindApp') : t('favorites.kindWeb')) + ' · ' + describeFavorite(f)}
+              </div>
+              <ListRowActions
+                confirming={confirmId === f.id}
+                onEdit={() => edit(f)}
+                onAskDelete={() => setConfirmId(f.id)}
+                onDelete={() => remove(f.id)}
+                onCancel={() => setConfirmId(null)}
+              />
+            </ListDialogRow>
+          ))
+        )
+      }
+    >
+      {editor || details}
+    </ListDialog>
   );
 }

@@ -62,68 +62,79 @@ export function GoogleSheetsAuthModal({ open, onClose, onConnected }: GoogleShee
     setIsError(error);
   };
 
-  const connect = async () => {
+  // One action at a time; a failure is said in the dialog.
+  const act = async (task: () => Promise<void>, onError?: (text: string) => Promise<void>) => {
     if (inFlight.current) return;
     inFlight.current = true;
     setBusy(true);
-    say('', false);
     try {
-      if (clientId.trim()) {
-        await safeInvoke('google_oauth_save_config', { clientId: clientId.trim(), clientSecret: clientSecret.trim() });
-      }
-      const started = normalizeGoogleAuthStatus(await safeInvoke('google_oauth_start'));
-      const s = (await refresh()) ?? started;
-      if (s?.connected) {
-        say(s.email ? t('google.connectedWithEmail', { email: s.email }) : t('google.connectedDone'), false);
-        onConnected(s);
-      } else {
-        say(t('google.notSaved'), true);
-      }
+      await task();
     } catch (e) {
       const text = errorText(e);
       say(text, true);
-      await refresh();
-      if (text.includes('Client ID')) setAdvanced(true);
+      await onError?.(text);
     } finally {
       inFlight.current = false;
       setBusy(false);
     }
   };
 
-  const disconnect = async () => {
-    if (inFlight.current) return;
-    inFlight.current = true;
-    setBusy(true);
-    try {
+  const connect = () =>
+    act(
+      async () => {
+        say('', false);
+        if (clientId.trim()) {
+          await safeInvoke('google_oauth_save_config', { clientId: clientId.trim(), clientSecret: clientSecret.trim() });
+        }
+        const started = normalizeGoogleAuthStatus(await safeInvoke('google_oauth_start'));
+        const s = (await refresh()) ?? started;
+        if (s?.connected) {
+          say(s.email ? t('google.connectedWithEmail', { email: s.email }) : t('google.connectedDone'), false);
+          onConnected(s);
+        } else {
+          say(t('google.notSaved'), true);
+        }
+      },
+      async (text) => {
+        await refresh();
+        if (text.includes('Client ID')) setAdvanced(true);
+      },
+    );
+
+  const disconnect = () =>
+    act(async () => {
       await safeInvoke('google_oauth_disconnect');
       say(t('google.disconnected'), false);
       await refresh();
       onConnected({ configured: true, connected: false, email: null, clientIdHint: null });
-    } catch (e) {
-      say(errorText(e), true);
-    } finally {
-      inFlight.current = false;
-      setBusy(false);
-    }
-  };
+    });
 
-  const saveClientId = async () => {
-    setBusy(true);
-    say('', false);
-    try {
+  const saveClientId = () =>
+    act(async () => {
+      say('', false);
       await safeInvoke('google_oauth_save_config', { clientId: clientId.trim(), clientSecret: clientSecret.trim() });
       say(t('google.clientIdSaved'), false);
       await refresh();
-    } catch (e) {
-      say(errorText(e), true);
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   if (!open) return null;
   const connected = !!status?.connected;
   const off = busy || !shell;
+  const connectButton = (
+    <button
+      type="button"
+      data-testid="google-connect"
+      disabled={off}
+      onClick={() => void connect()}
+      className={
+        connected
+          ? 'h-9 flex-1 rounded-lg bg-white/[0.08] text-[12px] font-medium text-[#f2f2f4] ring-1 ring-white/10 hover:bg-white/[0.12] disabled:opacity-50'
+          : 'h-9 w-full rounded-lg bg-[#f2f2f4] text-[12px] font-semibold text-[#121214] hover:bg-white disabled:opacity-50'
+      }
+    >
+      {busy ? t('google.signingIn') : connected ? t('google.reconnect') : t('google.login')}
+    </button>
+  );
 
   return (
     <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" data-testid="google-auth-modal" role="dialog" aria-modal="true">
@@ -163,15 +174,7 @@ export function GoogleSheetsAuthModal({ open, onClose, onConnected }: GoogleShee
 
           {connected ? (
             <div className="flex gap-2">
-              <button
-                type="button"
-                data-testid="google-connect"
-                disabled={off}
-                onClick={() => void connect()}
-                className="h-9 flex-1 rounded-lg bg-white/[0.08] text-[12px] font-medium text-[#f2f2f4] ring-1 ring-white/10 hover:bg-white/[0.12] disabled:opacity-50"
-              >
-                {busy ? t('google.signingIn') : t('google.reconnect')}
-              </button>
+              {connectButton}
               <button
                 type="button"
                 data-testid="google-disconnect"
@@ -183,15 +186,7 @@ export function GoogleSheetsAuthModal({ open, onClose, onConnected }: GoogleShee
               </button>
             </div>
           ) : (
-            <button
-              type="button"
-              data-testid="google-connect"
-              disabled={off}
-              onClick={() => void connect()}
-              className="h-9 w-full rounded-lg bg-[#f2f2f4] text-[12px] font-semibold text-[#121214] hover:bg-white disabled:opacity-50"
-            >
-              {busy ? t('google.signingIn') : t('google.login')}
-            </button>
+            connectButton
           )}
 
           <button

@@ -1,5 +1,5 @@
 import { useEffect, type RefObject } from 'react';
-import { safeListen, type Unlisten } from '../lib/shellBridge';
+import { listenInOrder } from '../lib/shellBridge';
 
 export interface WorkflowFiredPayload {
   workflowId?: string;
@@ -25,24 +25,12 @@ export const NATIVE_EVENTS = ['capture-started', 'coordinate-captured', 'capture
  * already registered and every one that resolves afterwards, so exactly one set stays.
  */
 export function useNativeEvents(handlers: RefObject<NativeEventHandlers>) {
-  useEffect(() => {
-    let gone = false;
-    const offs: Unlisten[] = [];
-    (async () => {
-      for (const name of NATIVE_EVENTS) {
-        if (gone) break;
-        const off = await safeListen<unknown>(name, (e) => {
-          const h = handlers.current?.[name] as ((p: unknown) => void) | undefined;
-          h?.(e?.payload ?? null);
-        });
-        if (!off) continue;
-        if (gone) off();
-        else offs.push(off);
-      }
-    })();
-    return () => {
-      gone = true;
-      offs.splice(0).forEach((off) => off());
-    };
-  }, [handlers]);
+  useEffect(
+    () =>
+      listenInOrder(NATIVE_EVENTS, (name, payload) => {
+        const h = handlers.current?.[name] as ((p: unknown) => void) | undefined;
+        h?.(payload);
+      }),
+    [handlers],
+  );
 }

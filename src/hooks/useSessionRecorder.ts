@@ -1,6 +1,6 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { getLocale, translate } from '../i18n';
-import { errorText, isNativeShell, safeInvoke, safeListen, type ShellEvent, type Unlisten } from '../lib/shellBridge';
+import { errorText, isNativeShell, listenInOrder, safeInvoke, safeListen, type ShellEvent, type Unlisten } from '../lib/shellBridge';
 import type { AddLog } from './useLogs';
 
 export interface RecordingPermissions {
@@ -172,24 +172,8 @@ export function createSessionRecorder(deps: SessionRecorderDeps) {
   /** Registers the three listeners in order; the returned function removes every one of them, also
    *  those whose registration finishes afterwards. */
   function start(): () => void {
-    let gone = false;
-    const offs: Unlisten[] = [];
     void refreshSessions();
-    void (async () => {
-      for (const name of RECORDER_EVENTS) {
-        if (gone) break;
-        const off = await deps.listen(name, (e) => {
-          if (!gone) onEvent[name](e?.payload ?? null);
-        });
-        if (!off) continue;
-        if (gone) off();
-        else offs.push(off);
-      }
-    })();
-    return () => {
-      gone = true;
-      offs.splice(0).forEach((off) => off());
-    };
+    return listenInOrder(RECORDER_EVENTS, (name, payload) => onEvent[name](payload), deps.listen);
   }
 
   async function startRecording(): Promise<void> {

@@ -103,6 +103,35 @@ export async function safeListen<T = unknown>(
   }
 }
 
+/**
+ * Registers one listener a name, in order, each awaited; `onEvent` gets the event's payload (null when
+ * there is none). The returned function removes every one of them, also those whose registration
+ * finishes afterwards, so an owner that goes away mid-registration leaves none behind.
+ */
+export function listenInOrder<N extends string>(
+  names: readonly N[],
+  onEvent: (name: N, payload: unknown) => void,
+  listen: (name: N, handler: (e: ShellEvent) => void) => Promise<Unlisten | null> = safeListen,
+): () => void {
+  let gone = false;
+  const offs: Unlisten[] = [];
+  void (async () => {
+    for (const name of names) {
+      if (gone) break;
+      const off = await listen(name, (e) => {
+        if (!gone) onEvent(name, e?.payload ?? null);
+      });
+      if (!off) continue;
+      if (gone) off();
+      else offs.push(off);
+    }
+  })();
+  return () => {
+    gone = true;
+    offs.splice(0).forEach((off) => off());
+  };
+}
+
 /** Error text for the log: an Error's message, a string unchanged, anything else as JSON. */
 export function errorText(err: unknown): string {
   if (err instanceof Error) return err.message;

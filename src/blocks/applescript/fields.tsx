@@ -1,7 +1,8 @@
 // The AppleScript block's editor: the script, with expressions.
 import { ExprTextarea } from '../../components/ExprField';
 import type { BlockFieldsProps } from '../types';
-import { DEFAULT_APPLESCRIPT, TEXTAREA_CLASS } from './index';
+import { TEXTAREA_CLASS } from '../ui';
+import { DEFAULT_APPLESCRIPT } from './index';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (

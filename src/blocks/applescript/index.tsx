@@ -1,11 +1,9 @@
 import { Code } from 'lucide-react';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
 import { onFirstUse } from '../../lib/loadOnUse';
 
 export const DEFAULT_APPLESCRIPT = 'tell application "Safari"\n  activate\nend tell';
-export const TEXTAREA_CLASS = FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y');
 
 // The editor loads when such a block is first opened.
 const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));

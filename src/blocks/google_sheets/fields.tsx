@@ -15,7 +15,7 @@ import {
 } from '../../lib/googleAuth';
 import { errorText, isNativeShell, safeInvoke } from '../../lib/shellBridge';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS, TEXTAREA_CLASS } from '../ui';
 import {
   chipRange,
   errorLine,
@@ -40,7 +40,6 @@ const STATUS_POLL_MS = 8000;
 const LABEL = 'text-[11px] text-[#8e8e93]';
 const SMALL_BUTTON =
   'flex h-7 items-center gap-1 rounded-md bg-white/[0.06] px-2 text-[11px] text-[#c7c7cc] ring-1 ring-white/8 hover:bg-white/[0.1] disabled:opacity-50';
-const VALUES_CLASS = FIELD_CLASS.replace('h-8', 'py-2 font-mono resize-y');
 
 // Answers belong to the spreadsheet (and tab) they were asked for: one that arrives after the user moved on
 // is dropped, so a late tab list can never rename the sheet of another spreadsheet.
@@ -461,7 +460,7 @@ export default function Fields({ params, disabled, deps, update }: ParsedFieldsP
             value={params.values}
             disabled={disabled}
             rows={2}
-            className={VALUES_CLASS}
+            className={TEXTAREA_CLASS}
             placeholder={params.op === 'delete_dimension' ? t('sheets.deletePlaceholder') : t('sheets.valuesPlaceholder')}
             onChange={(values) => update((p) => ({ ...p, values }))}
           />

@@ -1,7 +1,7 @@
 // The typing block's editor: the text to type, with expressions.
 import { ExprTextarea } from '../../components/ExprField';
-import { TEXTAREA_CLASS } from '../applescript';
 import type { BlockFieldsProps } from '../types';
+import { TEXTAREA_CLASS } from '../ui';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (
@@ -16,5 +16,3 @@ export default function Fields({ value, disabled, onChange, deps }: BlockFieldsP
     />
   );
 }
-
-// Types whatever the value is, an empty text too.

@@ -6,6 +6,7 @@ import { onFirstUse } from '../../lib/loadOnUse';
 // The editor loads when such a block is first opened.
 const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
 
+// Types whatever the value is, an empty text too.
 export default createTextInvokeBlockModule({
   meta: {
     type: 'keystroke',

@@ -34,5 +34,3 @@ export default function Fields({ params, disabled, deps, update }: ParsedFieldsP
     </div>
   );
 }
-
-// The numbers come from the stored value only: a template there is not a number and reads as the default.

@@ -7,6 +7,7 @@ import type { ParsedFieldsProps } from '../types';
 // The editor loads when such a block is first opened.
 const Fields = onFirstUse<ParsedFieldsProps<MouseClickParams>>(() => import('./fields'));
 
+// The numbers come from the stored value only: a template there is not a number and reads as the default.
 export default createParsedBlockModule<MouseClickParams>({
   meta: {
     type: 'mouse_click',

@@ -1,7 +1,7 @@
 // The notification block's editor: the message, with expressions.
 import { ExprTextarea } from '../../components/ExprField';
-import { TEXTAREA_CLASS } from '../applescript';
 import type { BlockFieldsProps } from '../types';
+import { TEXTAREA_CLASS } from '../ui';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (

@@ -1,7 +1,7 @@
 // The shell block's editor: the command, with expressions.
-import { TEXTAREA_CLASS } from '../applescript';
 import { ExprTextarea } from '../../components/ExprField';
 import type { BlockFieldsProps } from '../types';
+import { TEXTAREA_CLASS } from '../ui';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (
@@ -16,5 +16,3 @@ export default function Fields({ value, disabled, onChange, deps }: BlockFieldsP
     />
   );
 }
-
-// Templates go into the command text as they are: writing the command is the user's part.

@@ -6,6 +6,7 @@ import { onFirstUse } from '../../lib/loadOnUse';
 // The editor loads when such a block is first opened.
 const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
 
+// Templates go into the command text as they are: writing the command is the user's part.
 export default createTextInvokeBlockModule({
   meta: {
     type: 'shell',
