@@ -7,6 +7,8 @@ import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
+import { latencyLine, timePresses } from './lib/latency.mjs';
+
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const { module: harness } = await runnerImport(path.join(ROOT, 'tests/e2e/lib/app.ts'));
 
@@ -36,31 +38,11 @@ try {
   poster = spawn(path.join(ROOT, 'build/bin/chord_poster'), ['F2'], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = readline.createInterface({ input: poster.stdout })[Symbol.asyncIterator]();
 
-  const samples = [];
-  for (let i = 0; i < WARM_UP + RUNS; i++) {
-    poster.stdin.write('post\n');
-    const posted = Number((await lines.next()).value);
-    let arrived;
-    for (const end = Date.now() + 5_000; arrived === undefined && Date.now() < end; ) {
-      arrived = await app.session.execute('return (window.__keyTimes || []).shift();', []);
-      if (arrived === undefined || arrived === null) {
-        arrived = undefined;
-        await sleep(2);
-      }
-    }
-    if (arrived === undefined) throw new Error(`recording-event did not arrive for key ${i + 1}`);
-    if (i >= WARM_UP) samples.push(arrived - posted);
-    await sleep(50);
-  }
+  const samples = await timePresses(app, poster, lines, {
+    queue: '__keyTimes', runs: RUNS, warmUp: WARM_UP, pollMs: 2, gapMs: 50, event: 'recording-event', unit: 'key',
+  });
   await app.invoke('stop_session_recording');
-  samples.sort((a, b) => a - b);
-  const at = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
-  const median = (samples[(RUNS - 1) >> 1] + samples[RUNS >> 1]) / 2;
-  console.log(
-    `recorder: key posted -> recording-event in the page: median ${median.toFixed(2)} ms ` +
-      `(min ${samples[0].toFixed(2)}, p90 ${at(0.9).toFixed(2)}, max ${samples[RUNS - 1].toFixed(2)}; n=${RUNS}; ` +
-      `goal < ${GOAL_MS} ms: ${median < GOAL_MS ? 'met' : 'NOT met'})`,
-  );
+  console.log(latencyLine('recorder: key posted -> recording-event in the page', samples, GOAL_MS));
 } finally {
   poster?.kill();
   await app.stop();

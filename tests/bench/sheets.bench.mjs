@@ -9,6 +9,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { runnerImport } from 'vite';
 
+import { median } from './lib/latency.mjs';
+
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const load = async (rel) => (await runnerImport(path.join(ROOT, rel), { logLevel: 'silent', configFile: false })).module;
 const harness = await load('tests/e2e/lib/app.ts');
@@ -18,11 +20,6 @@ const { startKeyring } = await load('tests/e2e/lib/keyring.ts');
 const RUNS = 50;
 const WARM_UP = 5;
 const GOAL_MS = 5;
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
 
 const keyring = await startKeyring();
 const google = await startGoogleStandIn({

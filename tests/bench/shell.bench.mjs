@@ -7,6 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { runnerImport } from 'vite';
 
+import { median } from './lib/latency.mjs';
+
 const { module: lib } = await runnerImport(new URL('../e2e/lib/app.ts', import.meta.url).pathname, {
   logLevel: 'silent',
   configFile: false,
@@ -18,11 +20,6 @@ const CALLS = 300;
 const PROGRAMS = { app: lib.APP_BINARY, floor: path.join(lib.ROOT, 'build/bin/shell_floor') };
 const GOALS = { startMs: 100, roundTripRatio: 1.2, memoryMiB: 30 };
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
 
 function descendants(pid) {
   const kids = new Map();

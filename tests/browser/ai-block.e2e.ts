@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type CommandTable, type OpenApp, type RouteRequest } from './lib/harness';
-import { logLines } from './lib/records';
+import { logLines, waitForLog } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -52,11 +52,7 @@ function core(extra: CommandTable = {}): CommandTable {
 
 async function run(page: Page) {
   await page.getByTestId('header').getByRole('button', { name: '실행', exact: true }).click();
-  await page.waitForFunction(
-    () => [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type] span:last-child')].some((s) => s.textContent === '실행 완료'),
-    null,
-    { timeout: 15_000 },
-  );
+  await waitForLog(page, '실행 완료', 15_000);
   const lines = await logLines(page);
   return lines.slice(lines.findIndex((l) => l[0] === '워크플로우 실행 시작') + 3, -1);
 }

@@ -3,7 +3,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
-import { logLines } from './lib/records';
+import { logLines, waitForLog } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -34,11 +34,7 @@ function branchy(first: string) {
 }
 
 async function runLines(page: Page) {
-  await page.waitForFunction(
-    () => [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type] span:last-child')].some((s) => s.textContent === '실행 완료'),
-    null,
-    { timeout: 15_000 },
-  );
+  await waitForLog(page, '실행 완료', 15_000);
   const lines = await logLines(page);
   return lines.slice(lines.findIndex((l) => l[0] === '워크플로우 실행 시작'));
 }

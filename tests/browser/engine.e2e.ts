@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { installFakeBridge, launchChromium, QUIET_CORE, REPO_ROOT, servedCsp, startStaticServer, type CommandTable, type FakeBridge } from './lib/harness';
-import { logLines } from './lib/records';
+import { logLines, waitForLog } from './lib/records';
 
 const ROOT_DIR = join(REPO_ROOT, 'build', 'engine-app');
 
@@ -52,13 +52,6 @@ const runLines = async (page: Page) => {
   const i = lines.findIndex((l) => l[0] === '워크플로우 실행 시작');
   return i < 0 ? [] : lines.slice(i);
 };
-async function waitForLog(page: Page, text: string, timeout = 10_000) {
-  await page.waitForFunction(
-    (t) => [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type] span:last-child')].some((s) => s.textContent === t),
-    text,
-    { timeout },
-  );
-}
 const headerButton = (page: Page, name: string) => page.getByTestId('header').getByRole('button', { name, exact: true });
 const later = (ms: number, value: unknown) => () => new Promise((r) => setTimeout(() => r(value), ms));
 

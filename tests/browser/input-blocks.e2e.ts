@@ -3,7 +3,7 @@
 // the mouse block that asked for it.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
-import { logLines, storedValue } from './lib/records';
+import { logLines, storedValue, successLines, waitForLog } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -70,12 +70,8 @@ describe('app and input blocks', () => {
     });
     const page = app.page;
     await page.getByTestId('header').getByRole('button', { name: '실행', exact: true }).click();
-    await page.waitForFunction(
-      () => [...document.querySelectorAll('[data-testid="log-entries"] span:last-child')].some((s) => s.textContent === '실행 완료'),
-      null,
-      { timeout: 15_000 },
-    );
-    const done = (await logLines(page)).filter(([, type]) => type === 'success').map(([text]) => text);
+    await waitForLog(page, '실행 완료', 15_000);
+    const done = await successLines(page);
     expect(done).toEqual([
       '완료: 앱',
       '완료: 제어 → {"value":"maximized"}',

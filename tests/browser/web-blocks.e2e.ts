@@ -3,7 +3,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
-import { logLines, storedValue } from './lib/records';
+import { storedValue, successLines, waitForLog } from './lib/records';
 
 let app: OpenApp | undefined;
 afterEach(async () => {
@@ -139,12 +139,8 @@ describe('web blocks', () => {
     });
     const page = app.page;
     await page.getByTestId('header').getByRole('button', { name: '실행', exact: true }).click();
-    await page.waitForFunction(
-      () => [...document.querySelectorAll('[data-testid="log-entries"] span:last-child')].some((s) => s.textContent === '실행 완료'),
-      null,
-      { timeout: 20_000 },
-    );
-    const done = (await logLines(page)).filter(([, type]) => type === 'success').map(([text]) => text);
+    await waitForLog(page, '실행 완료', 20_000);
+    const done = await successLines(page);
     expect(done).toEqual([
       '완료: 열기',
       '완료: 로딩 → extension signal',

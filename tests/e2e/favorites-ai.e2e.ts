@@ -5,9 +5,8 @@
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, waitForBridge, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, logLines, until, waitForBridge, type LarkspurApp } from './lib/app';
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const blk = (id: string, type: string, title: string, value: string, x: number) => ({ id, type, title, value, position: { x, y: 160 } });
 const edge = (id: string, source: string, target: string) => ({ id, source, target, sourceHandle: null, targetHandle: null });
 const wf = (id: string, name: string, blocks: unknown[], edges: unknown[]) => ({ id, name, blocks, edges, schedule: null, hotkey: null, updatedAt: 1_700_000_000_000 });
@@ -23,28 +22,14 @@ const FAVORITES = [
 
 describe('favorite and ai blocks in the real window', () => {
   let app: LarkspurApp;
-  const logLines = () =>
-    app.session.execute<[string, string][]>(
-      `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')].map((e) =>
-         [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']);`,
-    );
-  async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
-    const end = Date.now() + timeoutMs;
-    while (Date.now() < end) {
-      const v = await read();
-      if (v !== undefined) return v;
-      await sleep(100);
-    }
-    throw new Error(`timed out waiting for ${what}`);
-  }
   async function runWorkflow(name: string): Promise<[string, string][]> {
-    const before = (await logLines()).length;
+    const before = (await logLines(app)).length;
     await app.session.execute(
       `[...document.querySelectorAll('[data-testid="workflow-row"]')].find((r) => r.textContent.includes(${JSON.stringify(name)})).click()`,
     );
     await app.session.execute(`[...document.querySelectorAll('[data-testid="header"] button')].find((b) => b.textContent === '실행').click()`);
     return until(`the run of ${name}`, async () => {
-      const lines = (await logLines()).slice(before);
+      const lines = (await logLines(app)).slice(before);
       const j = lines.findIndex((l) => l[0] === '실행 완료');
       return j >= 0 ? lines.slice(lines.findIndex((l) => l[0] === '워크플로우 실행 시작') + 1, j) : undefined;
     }, 20_000);

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, untilOk, type LarkspurApp } from './lib/app';
 import { startGoogleStandIn, type GoogleStandIn } from './lib/googleStandIn';
 import { startKeyring, type TestKeyring } from './lib/keyring';
 
@@ -26,17 +26,7 @@ const WORKFLOW = {
   updatedAt: 1,
 };
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, read: () => Promise<T> | T, ok: (v: T) => boolean, ms = 20_000): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await read();
-    if (ok(v)) return v;
-    if (Date.now() > end) throw new Error(`waited for ${what}; last ${JSON.stringify(v)}`);
-    await sleep(50);
-  }
-}
+const until = <T>(what: string, read: () => Promise<T> | T, ok: (v: T) => boolean, ms = 20_000) => untilOk(what, read, ok, ms);
 
 // One request as a browser sends it to the sign-in listener; the whole reply.
 async function browserGet(target: string): Promise<{ status: number; body: string }> {

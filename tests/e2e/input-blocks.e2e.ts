@@ -6,10 +6,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, logLines, ROOT, until, type LarkspurApp } from './lib/app';
 import { TextField } from './lib/textField';
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const blk = (id: string, type: string, title: string, value: string, x: number) => ({ id, type, title, value, position: { x, y: 160 } });
 
 // The field sits right of the window (1380 wide at the left edge of the 1600 × 1000 screen).
@@ -34,20 +33,6 @@ describe('a chord recorded in the window runs the input blocks into another clie
   let app: LarkspurApp;
   let field: TextField;
   const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as { hotkey: { enabled: boolean; scope: string } | null }[];
-  const logLines = () =>
-    app.session.execute<[string, string][]>(
-      `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')].map((e) =>
-         [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']);`,
-    );
-  async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
-    const end = Date.now() + timeoutMs;
-    while (Date.now() < end) {
-      const v = await read();
-      if (v !== undefined) return v;
-      await sleep(100);
-    }
-    throw new Error(`timed out waiting for ${what}`);
-  }
   const syncs = () => app.driverLog.join('').split('[Hotkey] Synced global shortcuts').length - 1;
   const postChord = (...keysyms: string[]) => execFileSync(path.join(ROOT, 'build/bin/chord_poster'), keysyms, { input: '\n' });
 
@@ -87,7 +72,7 @@ describe('a chord recorded in the window runs the input blocks into another clie
 
     postChord('Control_L', 'Shift_L', 'l');
     const lines = await until('the run in the log', async () => {
-      const all = await logLines();
+      const all = await logLines(app);
       const i = all.findIndex((l) => l[0] === '단축키 실행: 필드 채우기');
       const j = all.findIndex((l, k) => k > i && l[0] === '실행 완료');
       return i >= 0 && j > i ? all.slice(i, j + 1) : undefined;

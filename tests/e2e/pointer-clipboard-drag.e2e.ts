@@ -6,9 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, until, type LarkspurApp } from './lib/app';
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const CLIPBOARD = path.join(ROOT, 'build/bin/clipboard');
 const blk = (id: string, title: string, value: string, x: number) => ({ id, type: 'shell', title, value, position: { x, y: 160 } });
 const workflow = {
@@ -39,15 +38,6 @@ describe('click, clipboard and drag through the X server', () => {
   const owners: ChildProcess[] = [];
 
   const stored = (): StoredBlock[] => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8'))[0].blocks;
-  async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
-    const end = Date.now() + timeoutMs;
-    while (Date.now() < end) {
-      const v = await read();
-      if (v !== undefined) return v;
-      await sleep(50);
-    }
-    throw new Error(`timed out waiting for ${what}`);
-  }
   /** The screen point at the centre of the first element matching the selector (plus an offset). */
   async function at(selector: string, dx = 0, dy = 0): Promise<Point> {
     const r = await app.session.execute<{ x: number; y: number; width: number; height: number } | null>(

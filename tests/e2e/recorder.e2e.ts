@@ -6,10 +6,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { launchApp, type LarkspurApp } from './lib/app';
+import { launchApp, until, type LarkspurApp } from './lib/app';
 import { TextField } from './lib/textField';
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 // Right of the window (1380 wide at the left edge of the 1600 × 1000 screen).
 const FIELD = { x: 1400, y: 300, width: 180, height: 50 };
 const CENTRE = { x: FIELD.x + FIELD.width / 2, y: FIELD.y + FIELD.height / 2 };
@@ -26,16 +25,6 @@ interface Ev {
   ts: number;
   type: string;
   [k: string]: unknown;
-}
-
-async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  while (Date.now() < end) {
-    const v = await read();
-    if (v !== undefined) return v;
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what}`);
 }
 
 let app: LarkspurApp | undefined;

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, logLines, until, type LarkspurApp } from './lib/app';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const blk = (id: string, type: string, title: string, value: string, x: number, y: number) => ({ id, type, title, value, position: { x, y } });
@@ -48,32 +48,18 @@ interface Stored {
 describe('the road of one hotkey and one schedule', () => {
   let app: LarkspurApp;
   const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as Stored[];
-  const logLines = () =>
-    app.session.execute<Line[]>(
-      `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')].map((e) =>
-         [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']);`,
-    );
   /** The lines from `first` on, once `last` has been written after it. */
   async function linesBetween(first: string, last: string, timeoutMs: number): Promise<Line[]> {
     const end = Date.now() + timeoutMs;
     let lines: Line[] = [];
     while (Date.now() < end) {
-      lines = await logLines();
+      lines = await logLines(app);
       const i = lines.findIndex((l) => l[0] === first);
       const j = i < 0 ? -1 : lines.findIndex((l, k) => k > i && l[0] === last);
       if (j >= 0) return lines.slice(i, j + 1);
       await sleep(200);
     }
     throw new Error(`no "${first}" … "${last}" in the log within ${timeoutMs} ms; log: ${JSON.stringify(lines)}`);
-  }
-  async function waitFor<T>(what: string, read: () => T | undefined, timeoutMs = 10_000): Promise<T> {
-    const end = Date.now() + timeoutMs;
-    while (Date.now() < end) {
-      const v = read();
-      if (v !== undefined) return v;
-      await sleep(100);
-    }
-    throw new Error(`timed out waiting for ${what}`);
   }
 
   async function waitForPage(what: string, script: string, timeoutMs = 10_000): Promise<void> {
@@ -87,7 +73,7 @@ describe('the road of one hotkey and one schedule', () => {
   async function seen(text: string, timeoutMs: number): Promise<boolean> {
     const end = Date.now() + timeoutMs;
     do {
-      if ((await logLines()).some((l) => l[0] === text)) return true;
+      if ((await logLines(app)).some((l) => l[0] === text)) return true;
       await sleep(100);
     } while (Date.now() < end);
     return false;
@@ -171,7 +157,7 @@ describe('the road of one hotkey and one schedule', () => {
       `const row = [...document.querySelectorAll('[data-testid="workflow-row"]')].find((r) => r.textContent.includes('매분'));
        row.querySelector('[role="switch"]').click();`,
     );
-    await waitFor('the schedule in workflows.json', () => (stored()[1].schedule?.enabled ? true : undefined));
+    await until('the schedule in workflows.json', () => (stored()[1].schedule?.enabled ? true : undefined), 10_000);
     expect(stored()[1].schedule).toEqual({ enabled: true, cron: '* * * * *' });
 
     // The scheduler wakes every 15 s and fires once in each matching minute.

@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { launchApp, ROOT, untilOk, type LarkspurApp } from './lib/app';
 
 const SHOTS = path.join(ROOT, 'build/screenshots');
 
@@ -13,16 +13,7 @@ describe('window frame', () => {
   const js = <T>(body: string, args: unknown[] = []) => app.session.execute<T>(body, args);
   const click = async (css: string) => app.session.click(await app.session.findElement(css));
   const textOf = (css: string) => js<string>(`const e = document.querySelector(arguments[0]); return e ? e.innerText : null;`, [css]);
-  async function until<T>(read: () => Promise<T>, ok: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
-    const end = Date.now() + ms;
-    let v = await read();
-    while (!ok(v)) {
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(v)}`);
-      await new Promise((r) => setTimeout(r, 100));
-      v = await read();
-    }
-    return v;
-  }
+  const until = <T>(read: () => Promise<T>, ok: (v: T) => boolean, what: string, ms = 10_000) => untilOk(what, read, ok, ms);
 
   // The page as the driver renders it, beside the X capture; a driver snapshot may stall under load,
   // so it is best-effort.

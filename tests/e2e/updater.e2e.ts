@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { freePort, launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { freePort, launchApp, ROOT, untilOk, type LarkspurApp } from './lib/app';
 
 const MANIFEST_PATH = '/releases/latest/download/latest.json';
 const ARTEFACT_PATH = '/download/larkspur-automation.tar.gz';
@@ -116,16 +116,7 @@ describe('update check and banner against a loopback release server', () => {
   const textOf = (css: string) =>
     js<string | null>('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', [css]);
   const updateStatus = () => js<string | null>('return document.querySelector("[data-update-status]")?.getAttribute("data-update-status") ?? null;');
-  async function until<T>(read: () => Promise<T>, ok: (v: T) => boolean, what: string, ms = 20_000): Promise<T> {
-    const end = Date.now() + ms;
-    let v = await read();
-    while (!ok(v)) {
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(v)}`);
-      await new Promise((r) => setTimeout(r, 50));
-      v = await read();
-    }
-    return v;
-  }
+  const until = <T>(read: () => Promise<T>, ok: (v: T) => boolean, what: string, ms = 20_000) => untilOk(what, read, ok, ms);
 
   // The page as the driver renders it; a driver snapshot may stall under load, so it is best-effort.
   async function pageShot(name: string) {

@@ -4,7 +4,7 @@
 import net from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, until, type LarkspurApp } from './lib/app';
 import type { ElementRef } from './lib/webdriver';
 
 const PORT = 3012;
@@ -44,16 +44,6 @@ function ask(request: string): Promise<string> {
   });
 }
 
-async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 20_000): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  while (Date.now() < end) {
-    const v = await read();
-    if (v !== undefined) return v;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 describe('the local bridge in the running app', () => {
   let app: LarkspurApp;
   const output = () => app.driverLog.join('');
@@ -74,7 +64,7 @@ describe('the local bridge in the running app', () => {
   });
 
   it('a request to the bridge ends the page-load wait of a workflow run from the window', async (ctx) => {
-    const bound = await until('the bridge line', () => (output().includes(LISTENING) ? true : output().includes(BIND_FAILED) ? false : undefined));
+    const bound = await until('the bridge line', () => (output().includes(LISTENING) ? true : output().includes(BIND_FAILED) ? false : undefined), 20_000);
     if (!bound) {
       // Another program on this machine holds the port: the signal would reach it, not this app.
       ctx.skip();
@@ -85,9 +75,10 @@ describe('the local bridge in the running app', () => {
       (await app.session.execute<ElementRef | null>(
         `return [...document.querySelectorAll('[data-testid="header"] button')].find((b) => ['실행', 'Run'].includes(b.textContent.trim())) ?? null;`,
       )) ?? undefined,
+      20_000,
     );
     await app.session.click(run);
-    await until('the wait block', async () => ((await logLines()).some(([t]) => t === '▶ 로딩 (web_loading_wait)') ? true : undefined));
+    await until('the wait block', async () => ((await logLines()).some(([t]) => t === '▶ 로딩 (web_loading_wait)') ? true : undefined), 20_000);
 
     // A web page cannot end the wait, even from the loopback address.
     const refused = await ask(`GET /complete HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nOrigin: https://evil.example\r\n\r\n`);
@@ -98,7 +89,7 @@ describe('the local bridge in the running app', () => {
     const lines = await until('the end of the run', async () => {
       const l = await logLines();
       return l.some(([t]) => t === '실행 완료') ? l : undefined;
-    });
+    }, 20_000);
     expect(lines.filter(([, type]) => type === 'success').map(([t]) => t)).toEqual([
       '완료: 열기',
       '완료: 로딩 → extension signal',
@@ -124,7 +115,7 @@ describe('the local bridge in the running app', () => {
       const said = await until('the bind failure', () => {
         const all = second.driverLog.join('');
         return all.includes(BIND_FAILED) ? all : all.includes(LISTENING) ? 'bound' : undefined;
-      });
+      }, 20_000);
       // When this test's first app holds the port, the second must not get it.
       if (output().includes(LISTENING)) expect(said).not.toBe('bound');
       expect(said).toContain(BIND_FAILED);

@@ -14,3 +14,15 @@ export const storedValue = (a: OpenApp, id: string) => {
   const list = (last?.args.workflows ?? []) as { blocks: { id: string; value: string }[] }[];
   return list[0]?.blocks.find((b) => b.id === id)?.value;
 };
+
+/** Waits until a log line reads `text`. */
+export const waitForLog = (page: Page, text: string, timeout = 10_000) =>
+  page.waitForFunction(
+    (t) => [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type] span:last-child')].some((s) => s.textContent === t),
+    text,
+    { timeout },
+  );
+
+/** The texts of the success lines of the log. */
+export const successLines = async (page: Page) =>
+  (await logLines(page)).filter(([, type]) => type === 'success').map(([text]) => text);

@@ -16,6 +16,9 @@
 //   app.windowScreenshot('/tmp/window.png');                   // the X window, frame and all
 //   app.windowGeometry();                                      // {id, width, height} of "Larkspur Automation"
 //   app.session                                                // the WebDriver session for anything else
+//   await until('the dialog', async () => (await find()) ?? undefined);  // polls until not undefined
+//   await logLines(app);                                       // [text, type] of each line of the window's log
+//   await untilOk('the title', () => read(), (t) => t === 'Done');     // polls until ok(value), says the last
 //
 // Every app gets a fresh temporary HOME with XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and
 // XDG_RUNTIME_DIR inside it (app.dataDir is the application data directory), and a fakebin folder first
@@ -336,4 +339,33 @@ export async function waitForBridge(app: LarkspurApp, timeoutMs = 10_000): Promi
     await new Promise((r) => setTimeout(r, 25));
   }
   throw new Error('the page never got window.__LARKSPUR__');
+}
+
+/** Polls `read` until it gives something other than undefined and returns that; throws naming `what`. */
+export async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const v = await read();
+    if (v !== undefined) return v;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+/** Each line of the window's log as [text, type]. */
+export const logLines = (app: LarkspurApp) =>
+  app.session.execute<[string, string][]>(
+    `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')].map((e) =>
+       [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']);`,
+  );
+
+/** Reads until `ok` holds for the value and returns it; the error names `what` and the last value read. */
+export async function untilOk<T>(what: string, read: () => Promise<T> | T, ok: (v: T) => boolean, timeoutMs = 15_000): Promise<T> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await read();
+    if (ok(v)) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(v)}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
