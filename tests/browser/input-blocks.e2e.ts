@@ -2,7 +2,7 @@
 // run in order with their commands, the key-press editor records a chord, and a captured point lands in
 // the mouse block that asked for it.
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
+import { closeSharedBrowser, openApp, QUIET_CORE, runCalls, type OpenApp } from './lib/harness';
 import { logLines, storedValue, successLines, waitForLog } from './lib/records';
 
 let app: OpenApp | undefined;
@@ -81,7 +81,7 @@ describe('app and input blocks', () => {
       '완료: 클릭 → {"value":"Successfully moved to (12, 34) and triggered Right"}',
       '완료: 알림 → {"value":"Notification displayed."}',
     ]);
-    const sent = app.bridge.calls.filter((c) => !(c.cmd in QUIET_CORE)).map((c) => [c.cmd, c.args]);
+    const sent = runCalls(app.bridge.calls).map((c) => [c.cmd, c.args]);
     expect(sent).toEqual([
       ['execute_applescript', { script: 'tell application "TextEdit" to activate' }],
       ['control_system_app', { appName: 'TextEdit', action: 'maximize' }],

@@ -2,7 +2,7 @@
 // workflow opens a page, waits for the extension's signal, reads the page and clicks in it.
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
+import { closeSharedBrowser, openApp, QUIET_CORE, runCalls, type OpenApp } from './lib/harness';
 import { storedValue, successLines, waitForLog } from './lib/records';
 
 let app: OpenApp | undefined;
@@ -147,7 +147,7 @@ describe('web blocks', () => {
       '완료: 링크 → {"items":[{"text":"첫째","href":"https://shop.example/1"}]}',
       '완료: 첫 링크 → {"value":"OK\\n"}',
     ]);
-    const sent = app.bridge.calls.filter((c) => !(c.cmd in QUIET_CORE)).map((c) => c.cmd);
+    const sent = runCalls(app.bridge.calls).map((c) => c.cmd);
     expect(sent).toEqual([
       'web_navigate',
       'reset_web_load_status',

@@ -402,6 +402,14 @@ export const QUIET_CORE: CommandTable = {
   'plugin:path|resolve_directory': '/home/tester/Desktop',
 };
 
+/** Calls the page makes by itself in the background (the update check 4 s after start), never part of a run. */
+const BACKGROUND_CALLS = new Set(['plugin:updater|check']);
+
+/** The calls a run made: neither the quiet core's nor the page's own background calls. */
+export function runCalls(calls: Call[]): Call[] {
+  return calls.filter((c) => !(c.cmd in QUIET_CORE) && !BACKGROUND_CALLS.has(c.cmd));
+}
+
 export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
   const native = opts.native ?? true;
   const context = await (await sharedBrowser()).newContext({
