@@ -87,8 +87,7 @@ void scheduler_tick(std::time_t now, LastScheduleMinute& last, const WorkflowLoa
         if (!w.schedule || !w.schedule->enabled || text::trim(w.schedule->cron).empty()) continue;
         if (!cron_matches(w.schedule->cron, at)) continue;
         diag::out(fmt::format("[Scheduler] Firing workflow '{}' ({}) at {}", w.name, w.id, at.key));
-        (void)emit(app, "schedule-fired",
-                   "{\"workflowId\":" + json::quote(w.id) + ",\"name\":" + json::quote(w.name) + "}");
+        (void)emit(app, "schedule-fired", write_fired_payload_compact({w.id, w.name}));
     }
     std::lock_guard<std::mutex> g(last.lock);
     last.minute = at.key;

@@ -1,6 +1,7 @@
-// The command table and the argument readers.
+// The command table: each name with the wrapper that reads its arguments, runs the body and answers.
 #include "commands/mod.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "commands/apps.h"
+#include "commands/args.h"
 #include "commands/automation.h"
 #include "commands/clipboard.h"
 #include "commands/google.h"
@@ -22,102 +24,6 @@
 namespace larkspur {
 
 namespace {
-
-// Reads the arguments of one call; the first failure is kept and later reads do nothing.
-class Args {
-public:
-    explicit Args(const Call& call) : call_(call) {}
-
-    bool failed() const { return failure_.has_value(); }
-    const std::string& failure() const { return *failure_; }
-
-    std::string string(const char* key) {
-        const json::Value* v = lookup(key, false);
-        if (!v) return {};
-        if (!v->is_string()) return fail(key, expected(*v, "a string")), std::string();
-        return v->as_string();
-    }
-
-    std::optional<std::string> optional_string(const char* key) {
-        const json::Value* v = lookup(key, true);
-        if (!v || v->is_null()) return std::nullopt;
-        if (!v->is_string()) return fail(key, expected(*v, "a string")), std::nullopt;
-        return v->as_string();
-    }
-
-    std::vector<std::string> string_list(const char* key) {
-        const json::Value* v = lookup(key, false);
-        if (!v) return {};
-        if (!v->is_array()) return fail(key, expected(*v, "a sequence")), std::vector<std::string>();
-        std::vector<std::string> out;
-        for (const auto& e : v->as_array()) {
-            if (!e.is_string()) return fail(key, expected(e, "a string")), std::vector<std::string>();
-            out.push_back(e.as_string());
-        }
-        return out;
-    }
-
-    bool boolean(const char* key) {
-        const json::Value* v = lookup(key, false);
-        if (!v) return false;
-        if (!v->is_bool()) return fail(key, expected(*v, "a boolean")), false;
-        return v->as_bool();
-    }
-
-    std::optional<bool> optional_boolean(const char* key) {
-        const json::Value* v = lookup(key, true);
-        if (!v || v->is_null()) return std::nullopt;
-        if (!v->is_bool()) return fail(key, expected(*v, "a boolean")), std::nullopt;
-        return v->as_bool();
-    }
-
-    int32_t i32(const char* key) {
-        const json::Value* v = lookup(key, false);
-        if (!v) return 0;
-        if (v->type() == json::Type::Int && v->as_int() >= INT32_MIN && v->as_int() <= INT32_MAX)
-            return static_cast<int32_t>(v->as_int());
-        if (v->is_integer())
-            return fail(key, "invalid value: " + json::describe_unexpected(*v) + ", expected i32"), 0;
-        return fail(key, expected(*v, "i32")), 0;
-    }
-
-    // Any value, null included; the caller's decoder reads it into its own type.
-    const json::Value* raw(const char* key) { return lookup(key, false); }
-
-    template <class T>
-    std::optional<T> decoded(const char* key, const std::function<Result<T>(const json::Value&)>& decode) {
-        const json::Value* v = raw(key);
-        if (!v) return std::nullopt;
-        Result<T> r = decode(*v);
-        if (!r.ok()) return fail(key, r.error()), std::nullopt;
-        return std::move(r).value();
-    }
-
-private:
-    // The value under key, or null (absent; for required kinds the missing-key failure is recorded).
-    const json::Value* lookup(const char* key, bool optional) {
-        if (failed()) return nullptr;
-        if (call_.bytes_payload) {
-            fail(key, "command " + call_.name + " expected a value for key " + key +
-                          " but the IPC call used a bytes payload");
-            return nullptr;
-        }
-        const json::Value* v = call_.args ? call_.args->find(key) : nullptr;
-        if (!v && !optional) fail(key, "command " + call_.name + " missing required key " + key);
-        return v;
-    }
-
-    static std::string expected(const json::Value& v, const char* what) {
-        return "invalid type: " + json::describe_unexpected(v) + ", expected " + what;
-    }
-
-    void fail(const char* key, const std::string& inner) {
-        if (!failed()) failure_ = "invalid args `" + std::string(key) + "` for command `" + call_.name + "`: " + inner;
-    }
-
-    const Call& call_;
-    std::optional<std::string> failure_;
-};
 
 // Answer forms.
 void answer(Responder& r, Result<std::string> res) {
@@ -164,7 +70,8 @@ struct Command {
 #define ARGS_OR_REJECT \
     if (a.failed()) return r.reject(a.failure())
 
-const Command kCommands[] = {
+// In the order the interface lists them: by length of the name, then as listed.
+constexpr Command kCommands[] = {
     {"web_extract",
      [](Call&, Args& a, platform::App& app, Responder& r) {
          auto browser = a.string("browser");
@@ -347,14 +254,33 @@ const Command kCommands[] = {
 
 #undef ARGS_OR_REJECT
 
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == 42);
+// The lengths of the shortest and the longest name in the table: a name of any other length is no command.
+struct NameLengths {
+    size_t shortest;
+    size_t longest;
+};
+constexpr NameLengths kNameLengths = [] {
+    NameLengths n{SIZE_MAX, 0};
+    for (const auto& c : kCommands) {
+        n.shortest = std::min(n.shortest, c.name.size());
+        n.longest = std::max(n.longest, c.name.size());
+    }
+    return n;
+}();
 
-const Command* find_command(std::string_view name) {
-    if (name.size() < 11 || name.size() > 35) return nullptr;
+constexpr const Command* find_command(std::string_view name) {
+    if (name.size() < kNameLengths.shortest || name.size() > kNameLengths.longest) return nullptr;
     for (const auto& c : kCommands)
         if (c.name == name) return &c;
     return nullptr;
 }
+
+// Every entry is found under its own name: the bounds hold the whole table and no name is listed twice.
+static_assert([] {
+    for (const auto& c : kCommands)
+        if (find_command(c.name) != &c) return false;
+    return true;
+}());
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// The command dispatcher: the 42 named commands the page calls with one JSON object of arguments.
+// The command dispatcher: the named commands of its table, each called by the page with one JSON object of
+// arguments.
 #include "platform/call.h"
 
 namespace larkspur {

@@ -61,8 +61,7 @@ bool app_matches(const HotkeyBinding& b, std::optional<std::optional<std::string
 void fire(const HotkeyBinding& b, int64_t now, platform::App& app) {
     LAST_HOTKEY_FIRE_MS.store(now);
     diag::out(fmt::format("[Hotkey] Firing workflow '{}' ({}) scope={}", b.name, b.id, b.scope));
-    const std::string payload = "{\"workflowId\":" + json::quote(b.id) + ",\"name\":" + json::quote(b.name) + "}";
-    (void)emit(app, "hotkey-fired", payload);
+    (void)emit(app, "hotkey-fired", write_fired_payload_compact({b.id, b.name}));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "types/workflow.h"
 
+#include <array>
 #include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "json/decode.h"
 #include "json/json.h"
@@ -18,163 +22,151 @@ std::string default_hotkey_scope() { return "app"; }
 
 namespace {
 
-Fail str(const Value& v, std::string& out) { return json::read_string(v, out); }
+// One field of a record: its key, whether it may be left out, and the member that holds it. Each record
+// has one table of these, in key order; the readers and the writer below all go by it.
+template <class R, class M>
+struct FieldOf {
+    std::string_view name;
+    Field::Kind kind;
+    M R::*member;
+};
 
-Fail opt_str(const Value& v, std::optional<std::string>& out) { return json::read_nullable(v, out, str); }
-
-Fail decode(const Value& v, WorkflowNodePosition& p, Source src) {
-    return json::read_record(v, "struct WorkflowNodePosition", src,
-                             {
-                                 {"x", Field::Required, [&](const Value& f) { return json::read_f64(f, p.x); }},
-                                 {"y", Field::Required, [&](const Value& f) { return json::read_f64(f, p.y); }},
-                             });
+template <class R, class M>
+constexpr FieldOf<R, M> field(std::string_view name, M R::*member, Field::Kind kind = Field::Required) {
+    return {name, kind, member};
 }
 
-Fail decode(const Value& v, SavedWorkflowBlock& b, Source src) {
-    return json::read_record(
-        v, "struct SavedWorkflowBlock", src,
-        {
-            {"id", Field::Required, [&](const Value& f) { return str(f, b.id); }},
-            {"type", Field::Required, [&](const Value& f) { return str(f, b.type); }},
-            {"title", Field::Required, [&](const Value& f) { return str(f, b.title); }},
-            {"value", Field::Required, [&](const Value& f) { return str(f, b.value); }},
-            {"position", Field::Defaulted, [&](const Value& f) { return decode(f, b.position, src); }},
-        });
-}
+template <class R>
+struct Table;
 
-Fail decode(const Value& v, WorkflowEdge& e, Source src) {
-    return json::read_record(v, "struct WorkflowEdge", src,
-                             {
-                                 {"id", Field::Required, [&](const Value& f) { return str(f, e.id); }},
-                                 {"source", Field::Required, [&](const Value& f) { return str(f, e.source); }},
-                                 {"target", Field::Required, [&](const Value& f) { return str(f, e.target); }},
-                                 {"sourceHandle", Field::Defaulted,
-                                  [&](const Value& f) { return opt_str(f, e.sourceHandle); }},
-                                 {"targetHandle", Field::Defaulted,
-                                  [&](const Value& f) { return opt_str(f, e.targetHandle); }},
-                             });
-}
+template <>
+struct Table<WorkflowNodePosition> {
+    using R = WorkflowNodePosition;
+    static constexpr std::string_view expecting = "struct WorkflowNodePosition";
+    static constexpr auto fields = std::tuple(field("x", &R::x), field("y", &R::y));
+};
 
-Fail decode(const Value& v, WorkflowSchedule& s, Source src) {
-    return json::read_record(
-        v, "struct WorkflowSchedule", src,
-        {
-            {"enabled", Field::Required, [&](const Value& f) { return json::read_bool(f, s.enabled); }},
-            {"cron", Field::Required, [&](const Value& f) { return str(f, s.cron); }},
-        });
-}
+template <>
+struct Table<SavedWorkflowBlock> {
+    using R = SavedWorkflowBlock;
+    static constexpr std::string_view expecting = "struct SavedWorkflowBlock";
+    static constexpr auto fields = std::tuple(field("id", &R::id), field("type", &R::type), field("title", &R::title),
+                                              field("value", &R::value),
+                                              field("position", &R::position, Field::Defaulted));
+};
 
-Fail decode(const Value& v, WorkflowHotkey& h, Source src) {
-    return json::read_record(
-        v, "struct WorkflowHotkey", src,
-        {
-            {"enabled", Field::Defaulted, [&](const Value& f) { return json::read_bool(f, h.enabled); }},
-            {"modifiers", Field::Defaulted, [&](const Value& f) { return json::read_string_list(f, h.modifiers); }},
-            {"key", Field::Defaulted, [&](const Value& f) { return str(f, h.key); }},
-            {"code", Field::Defaulted, [&](const Value& f) { return str(f, h.code); }},
-            {"scope", Field::Defaulted, [&](const Value& f) { return str(f, h.scope); }},
-            {"appName", Field::Defaulted, [&](const Value& f) { return opt_str(f, h.appName); }},
-        });
-}
+template <>
+struct Table<WorkflowEdge> {
+    using R = WorkflowEdge;
+    static constexpr std::string_view expecting = "struct WorkflowEdge";
+    static constexpr auto fields = std::tuple(field("id", &R::id), field("source", &R::source),
+                                              field("target", &R::target),
+                                              field("sourceHandle", &R::sourceHandle, Field::Defaulted),
+                                              field("targetHandle", &R::targetHandle, Field::Defaulted));
+};
 
-Fail decode(const Value& v, SavedWorkflow& w, Source src);
+template <>
+struct Table<WorkflowSchedule> {
+    using R = WorkflowSchedule;
+    static constexpr std::string_view expecting = "struct WorkflowSchedule";
+    static constexpr auto fields = std::tuple(field("enabled", &R::enabled), field("cron", &R::cron));
+};
+
+template <>
+struct Table<WorkflowHotkey> {
+    using R = WorkflowHotkey;
+    static constexpr std::string_view expecting = "struct WorkflowHotkey";
+    static constexpr auto fields =
+        std::tuple(field("enabled", &R::enabled, Field::Defaulted), field("modifiers", &R::modifiers, Field::Defaulted),
+                   field("key", &R::key, Field::Defaulted), field("code", &R::code, Field::Defaulted),
+                   field("scope", &R::scope, Field::Defaulted), field("appName", &R::appName, Field::Defaulted));
+};
+
+template <>
+struct Table<SavedWorkflow> {
+    using R = SavedWorkflow;
+    static constexpr std::string_view expecting = "struct SavedWorkflow";
+    // "schedule" may be left out of the object form only; the array form needs it
+    static constexpr auto fields =
+        std::tuple(field("id", &R::id), field("name", &R::name), field("blocks", &R::blocks),
+                   field("edges", &R::edges, Field::Defaulted), field("schedule", &R::schedule, Field::Optional),
+                   field("hotkey", &R::hotkey, Field::Defaulted), field("updatedAt", &R::updatedAt));
+};
+
+template <>
+struct Table<AutomationBlock> {
+    using R = AutomationBlock;
+    static constexpr std::string_view expecting = "struct AutomationBlock";
+    static constexpr auto fields =
+        std::tuple(field("id", &R::id), field("type", &R::type), field("title", &R::title), field("value", &R::value));
+};
+
+template <>
+struct Table<WorkflowFiredPayload> {
+    using R = WorkflowFiredPayload;
+    static constexpr auto fields = std::tuple(field("workflowId", &R::workflowId), field("name", &R::name));
+};
+
+template <class R>
+constexpr size_t kFieldCount = std::tuple_size_v<std::remove_const_t<decltype(Table<R>::fields)>>;
+
+template <class R>
+constexpr auto kNames = std::apply(
+    [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; }, Table<R>::fields);
+
+// The fields the object form cannot do without, one bit each.
+template <class R>
+constexpr unsigned kRequired = std::apply(
+    [](const auto&... f) {
+        unsigned mask = 0, bit = 1;
+        ((mask |= f.kind == Field::Required ? bit : 0, bit <<= 1), ...);
+        return mask;
+    },
+    Table<R>::fields);
 
 template <class T>
-Fail decode_list(const Value& v, std::vector<T>& out, Source src) {
-    return json::read_list(v, out, [src](const Value& item, T& t) { return decode(item, t, src); });
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+
+// From a document value: the command arguments, and the file when the fast reader below gives up (for the
+// message).
+template <class T>
+Fail decode(const Value& v, T& out, Source src);
+
+template <class R>
+Fail decode_record(const Value& v, R& r, Source src) {
+    return std::apply(
+        [&](const auto&... f) {
+            return json::read_record(
+                v, Table<R>::expecting, src,
+                {Field{f.name, f.kind, [&r, &f, src](const Value& x) { return decode(x, r.*f.member, src); }}...});
+        },
+        Table<R>::fields);
 }
 
 template <class T>
-Fail decode_nullable(const Value& v, std::optional<T>& out, Source src) {
-    return json::read_nullable(v, out, [src](const Value& item, T& t) { return decode(item, t, src); });
-}
-
-Fail decode(const Value& v, SavedWorkflow& w, Source src) {
-    return json::read_record(
-        v, "struct SavedWorkflow", src,
-        {
-            {"id", Field::Required, [&](const Value& f) { return str(f, w.id); }},
-            {"name", Field::Required, [&](const Value& f) { return str(f, w.name); }},
-            {"blocks", Field::Required, [&](const Value& f) { return decode_list(f, w.blocks, src); }},
-            {"edges", Field::Defaulted, [&](const Value& f) { return decode_list(f, w.edges, src); }},
-            {"schedule", Field::Optional, [&](const Value& f) { return decode_nullable(f, w.schedule, src); }},
-            {"hotkey", Field::Defaulted, [&](const Value& f) { return decode_nullable(f, w.hotkey, src); }},
-            {"updatedAt", Field::Required, [&](const Value& f) { return json::read_i64(f, w.updatedAt); }},
-        });
-}
-
-Fail decode(const Value& v, AutomationBlock& b, Source src) {
-    return json::read_record(v, "struct AutomationBlock", src,
-                             {
-                                 {"id", Field::Required, [&](const Value& f) { return str(f, b.id); }},
-                                 {"type", Field::Required, [&](const Value& f) { return str(f, b.type); }},
-                                 {"title", Field::Required, [&](const Value& f) { return str(f, b.title); }},
-                                 {"value", Field::Required, [&](const Value& f) { return str(f, b.value); }},
-                             });
-}
-
-Value opt(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
-
-Value to_json(const WorkflowNodePosition& p) { return Value::object().set("x", p.x).set("y", p.y); }
-
-Value to_json(const SavedWorkflowBlock& b) {
-    return Value::object()
-        .set("id", b.id)
-        .set("type", b.type)
-        .set("title", b.title)
-        .set("value", b.value)
-        .set("position", to_json(b.position));
-}
-
-Value to_json(const WorkflowEdge& e) {
-    return Value::object()
-        .set("id", e.id)
-        .set("source", e.source)
-        .set("target", e.target)
-        .set("sourceHandle", opt(e.sourceHandle))
-        .set("targetHandle", opt(e.targetHandle));
-}
-
-Value to_json(const WorkflowSchedule& s) { return Value::object().set("enabled", s.enabled).set("cron", s.cron); }
-
-Value to_json(const WorkflowHotkey& h) {
-    Value mods = Value::array();
-    for (const auto& m : h.modifiers) mods.push(m);
-    return Value::object()
-        .set("enabled", h.enabled)
-        .set("modifiers", std::move(mods))
-        .set("key", h.key)
-        .set("code", h.code)
-        .set("scope", h.scope)
-        .set("appName", opt(h.appName));
-}
-
-Value to_json(const SavedWorkflow& w);
-
-template <class T>
-Value list_to_json(const std::vector<T>& items) {
-    Value a = Value::array();
-    a.as_array().reserve(items.size());
-    for (const auto& item : items) a.push(to_json(item));
-    return a;
-}
-
-Value to_json(const SavedWorkflow& w) {
-    return Value::object()
-        .set("id", w.id)
-        .set("name", w.name)
-        .set("blocks", list_to_json(w.blocks))
-        .set("edges", list_to_json(w.edges))
-        .set("schedule", w.schedule ? to_json(*w.schedule) : Value())
-        .set("hotkey", w.hotkey ? to_json(*w.hotkey) : Value())
-        .set("updatedAt", w.updatedAt);
+Fail decode(const Value& v, T& out, Source src) {
+    if constexpr (std::is_same_v<T, std::string>) return json::read_string(v, out);
+    else if constexpr (std::is_same_v<T, bool>) return json::read_bool(v, out);
+    else if constexpr (std::is_same_v<T, int64_t>) return json::read_i64(v, out);
+    else if constexpr (std::is_same_v<T, double>) return json::read_f64(v, out);
+    else if constexpr (IsOptional<T>::value)
+        return json::read_nullable(v, out, [src](const Value& x, auto& t) { return decode(x, t, src); });
+    else if constexpr (IsList<T>::value)
+        return json::read_list(v, out, [src](const Value& x, auto& t) { return decode(x, t, src); });
+    else return decode_record(v, out, src);
 }
 
 }  // namespace
 
 Result<std::vector<SavedWorkflow>> decode_workflow_list(const Value& v) {
     std::vector<SavedWorkflow> list;
-    if (Fail f = decode_list(v, list, Source::Argument)) return err(f->message);
+    if (Fail f = decode(v, list, Source::Argument)) return err(f->message);
     return list;
 }
 
@@ -196,7 +188,7 @@ using Step = Scanner::Step;
 // Reads the members of one record in its object form; `field(i)` reads the value of names[i]. Unknown
 // keys are skipped; a repeated or missing required field sends the text to the full reader.
 template <size_t N, class F>
-bool record(Scanner& s, std::string& key, const std::string_view (&names)[N], unsigned required, F&& field) {
+bool record(Scanner& s, std::string& key, const std::array<std::string_view, N>& names, unsigned required, F&& field) {
     static_assert(N <= 32);
     if (!s.begin_object()) return false;
     unsigned seen = 0;
@@ -230,104 +222,49 @@ bool list(Scanner& s, std::vector<T>& out, F&& item) {
     }
 }
 
-bool opt_str(Scanner& s, std::optional<std::string>& out) {
-    if (s.null()) {
-        out.reset();
+template <class T>
+bool scan(Scanner& s, std::string& key, T& out);
+
+// The value of field i of r.
+template <class R, size_t... I>
+bool scan_field(Scanner& s, std::string& key, R& r, size_t i, std::index_sequence<I...>) {
+    bool ok = false;
+    (void)((i == I && (ok = scan(s, key, r.*std::get<I>(Table<R>::fields).member), true)) || ...);
+    return ok;
+}
+
+template <class R>
+bool scan_record(Scanner& s, std::string& key, R& r) {
+    return record(s, key, kNames<R>, kRequired<R>,
+                  [&](size_t i) { return scan_field(s, key, r, i, std::make_index_sequence<kFieldCount<R>>{}); });
+}
+
+template <class T>
+bool scan(Scanner& s, std::string& key, T& out) {
+    if constexpr (std::is_same_v<T, std::string>) return s.string(out);
+    else if constexpr (std::is_same_v<T, bool>) return s.boolean(out);
+    else if constexpr (std::is_same_v<T, int64_t>) return s.integer(out);
+    else if constexpr (std::is_same_v<T, double>) return s.number(out);
+    else if constexpr (IsOptional<T>::value) {
+        if (s.null()) {
+            out.reset();
+            return true;
+        }
+        typename T::value_type v;
+        if (!scan(s, key, v)) return false;
+        out = std::move(v);
         return true;
+    } else if constexpr (IsList<T>::value) {
+        return list(s, out, [&](typename T::value_type& item) { return scan(s, key, item); });
+    } else {
+        return scan_record(s, key, out);
     }
-    std::string v;
-    if (!s.string(v)) return false;
-    out = std::move(v);
-    return true;
-}
-
-constexpr std::string_view kPosition[] = {"x", "y"};
-constexpr std::string_view kBlock[] = {"id", "type", "title", "value", "position"};
-constexpr std::string_view kEdge[] = {"id", "source", "target", "sourceHandle", "targetHandle"};
-constexpr std::string_view kSchedule[] = {"enabled", "cron"};
-constexpr std::string_view kHotkey[] = {"enabled", "modifiers", "key", "code", "scope", "appName"};
-constexpr std::string_view kWorkflow[] = {"id", "name", "blocks", "edges", "schedule", "hotkey", "updatedAt"};
-
-bool position(Scanner& s, std::string& key, WorkflowNodePosition& p) {
-    return record(s, key, kPosition, 0b11, [&](size_t i) { return s.number(i == 0 ? p.x : p.y); });
-}
-
-bool block(Scanner& s, std::string& key, SavedWorkflowBlock& b) {
-    return record(s, key, kBlock, 0b1111, [&](size_t i) {
-        switch (i) {
-            case 0: return s.string(b.id);
-            case 1: return s.string(b.type);
-            case 2: return s.string(b.title);
-            case 3: return s.string(b.value);
-            default: return position(s, key, b.position);
-        }
-    });
-}
-
-bool edge(Scanner& s, std::string& key, WorkflowEdge& e) {
-    return record(s, key, kEdge, 0b111, [&](size_t i) {
-        switch (i) {
-            case 0: return s.string(e.id);
-            case 1: return s.string(e.source);
-            case 2: return s.string(e.target);
-            case 3: return opt_str(s, e.sourceHandle);
-            default: return opt_str(s, e.targetHandle);
-        }
-    });
-}
-
-bool schedule(Scanner& s, std::string& key, std::optional<WorkflowSchedule>& out) {
-    if (s.null()) {
-        out.reset();
-        return true;
-    }
-    WorkflowSchedule sc;
-    if (!record(s, key, kSchedule, 0b11, [&](size_t i) { return i == 0 ? s.boolean(sc.enabled) : s.string(sc.cron); }))
-        return false;
-    out = std::move(sc);
-    return true;
-}
-
-bool hotkey(Scanner& s, std::string& key, std::optional<WorkflowHotkey>& out) {
-    if (s.null()) {
-        out.reset();
-        return true;
-    }
-    WorkflowHotkey h;
-    bool ok = record(s, key, kHotkey, 0, [&](size_t i) {
-        switch (i) {
-            case 0: return s.boolean(h.enabled);
-            case 1: return list(s, h.modifiers, [&](std::string& m) { return s.string(m); });
-            case 2: return s.string(h.key);
-            case 3: return s.string(h.code);
-            case 4: return s.string(h.scope);
-            default: return opt_str(s, h.appName);
-        }
-    });
-    if (!ok) return false;
-    out = std::move(h);
-    return true;
-}
-
-bool workflow(Scanner& s, std::string& key, SavedWorkflow& w) {
-    // "schedule" may be left out (it stays none); the order of the checks is the readers' own
-    return record(s, key, kWorkflow, 0b1000111, [&](size_t i) {
-        switch (i) {
-            case 0: return s.string(w.id);
-            case 1: return s.string(w.name);
-            case 2: return list(s, w.blocks, [&](SavedWorkflowBlock& b) { return block(s, key, b); });
-            case 3: return list(s, w.edges, [&](WorkflowEdge& e) { return edge(s, key, e); });
-            case 4: return schedule(s, key, w.schedule);
-            case 5: return hotkey(s, key, w.hotkey);
-            default: return s.integer(w.updatedAt);
-        }
-    });
 }
 
 bool workflow_list(std::string_view text, std::vector<SavedWorkflow>& out) {
     Scanner s(text);
     std::string key;
-    return list(s, out, [&](SavedWorkflow& w) { return workflow(s, key, w); }) && s.at_end();
+    return scan(s, key, out) && s.at_end();
 }
 
 }  // namespace fast
@@ -349,97 +286,28 @@ Result<std::vector<SavedWorkflow>> parse_workflow_list(std::string_view text) {
     return list;
 }
 
-Value workflow_list_to_json(const std::vector<SavedWorkflow>& list) { return list_to_json(list); }
-
 namespace {
 
-// The same text as the writer gives for workflow_list_to_json, written straight from the records.
-void write_opt(json::StreamWriter& w, const std::optional<std::string>& s) {
-    if (s) w.string(*s);
-    else w.null();
-}
-
-void write_workflow(json::StreamWriter& w, const SavedWorkflow& wf) {
-    w.begin_object();
-    w.key("id");
-    w.string(wf.id);
-    w.key("name");
-    w.string(wf.name);
-    w.key("blocks");
-    w.begin_array();
-    for (const auto& b : wf.blocks) {
-        w.begin_object();
-        w.key("id");
-        w.string(b.id);
-        w.key("type");
-        w.string(b.type);
-        w.key("title");
-        w.string(b.title);
-        w.key("value");
-        w.string(b.value);
-        w.key("position");
-        w.begin_object();
-        w.key("x");
-        w.number(b.position.x);
-        w.key("y");
-        w.number(b.position.y);
-        w.end_object();
-        w.end_object();
-    }
-    w.end_array();
-    w.key("edges");
-    w.begin_array();
-    for (const auto& e : wf.edges) {
-        w.begin_object();
-        w.key("id");
-        w.string(e.id);
-        w.key("source");
-        w.string(e.source);
-        w.key("target");
-        w.string(e.target);
-        w.key("sourceHandle");
-        write_opt(w, e.sourceHandle);
-        w.key("targetHandle");
-        write_opt(w, e.targetHandle);
-        w.end_object();
-    }
-    w.end_array();
-    w.key("schedule");
-    if (wf.schedule) {
-        w.begin_object();
-        w.key("enabled");
-        w.boolean(wf.schedule->enabled);
-        w.key("cron");
-        w.string(wf.schedule->cron);
-        w.end_object();
-    } else {
-        w.null();
-    }
-    w.key("hotkey");
-    if (wf.hotkey) {
-        const WorkflowHotkey& h = *wf.hotkey;
-        w.begin_object();
-        w.key("enabled");
-        w.boolean(h.enabled);
-        w.key("modifiers");
+// Written straight from the records: the same text as the document writer gives for the records as
+// values, every key in table order, absent optionals as null.
+template <class T>
+void put(json::StreamWriter& w, const T& v) {
+    if constexpr (std::is_same_v<T, std::string>) w.string(v);
+    else if constexpr (std::is_same_v<T, bool>) w.boolean(v);
+    else if constexpr (std::is_same_v<T, int64_t>) w.integer(v);
+    else if constexpr (std::is_same_v<T, double>) w.number(v);
+    else if constexpr (IsOptional<T>::value) {
+        if (v) put(w, *v);
+        else w.null();
+    } else if constexpr (IsList<T>::value) {
         w.begin_array();
-        for (const auto& m : h.modifiers) w.string(m);
+        for (const auto& item : v) put(w, item);
         w.end_array();
-        w.key("key");
-        w.string(h.key);
-        w.key("code");
-        w.string(h.code);
-        w.key("scope");
-        w.string(h.scope);
-        w.key("appName");
-        write_opt(w, h.appName);
-        w.end_object();
     } else {
-        w.null();
+        w.begin_object();
+        std::apply([&](const auto&... f) { ((w.key(f.name), put(w, v.*f.member)), ...); }, Table<T>::fields);
+        w.end_object();
     }
-    w.key("updatedAt");
-    w.integer(wf.updatedAt);
-    w.end_object();
 }
 
 // Hands the text over in pieces of about `piece` bytes; stops when the sink answers false.
@@ -450,7 +318,7 @@ void write_list(const std::vector<SavedWorkflow>& list, bool pretty, size_t piec
     json::StreamWriter w(pretty, buf);
     w.begin_array();
     for (const auto& wf : list) {
-        write_workflow(w, wf);
+        put(w, wf);
         if (buf.size() >= piece) {
             if (!sink(buf)) return;
             buf.clear();
@@ -460,24 +328,25 @@ void write_list(const std::vector<SavedWorkflow>& list, bool pretty, size_t piec
     sink(buf);
 }
 
-std::string write_list(const std::vector<SavedWorkflow>& list, bool pretty) {
+template <class T>
+std::string write(const T& value, bool pretty) {
     std::string out;
     json::StreamWriter w(pretty, out);
-    w.begin_array();
-    for (const auto& wf : list) write_workflow(w, wf);
-    w.end_array();
+    put(w, value);
     return out;
 }
 
 }  // namespace
 
-std::string write_workflow_list_pretty(const std::vector<SavedWorkflow>& list) { return write_list(list, true); }
+std::string write_workflow_list_pretty(const std::vector<SavedWorkflow>& list) { return write(list, true); }
 
 void write_workflow_list_pretty(const std::vector<SavedWorkflow>& list, const std::function<bool(std::string_view)>& sink) {
     // pieces that stay in the caches and never call for fresh memory, however long the list
     write_list(list, true, size_t(1) << 20, sink);
 }
 
-std::string write_workflow_list_compact(const std::vector<SavedWorkflow>& list) { return write_list(list, false); }
+std::string write_workflow_list_compact(const std::vector<SavedWorkflow>& list) { return write(list, false); }
+
+std::string write_fired_payload_compact(const WorkflowFiredPayload& payload) { return write(payload, false); }
 
 }  // namespace larkspur

@@ -67,6 +67,12 @@ struct AutomationBlock {
     std::string value;
 };
 
+// The payload of hotkey-fired and schedule-fired.
+struct WorkflowFiredPayload {
+    std::string workflowId;
+    std::string name;
+};
+
 // Readers for command arguments: the error text carries no position.
 Result<std::vector<SavedWorkflow>> decode_workflow_list(const json::Value& v);
 Result<AutomationBlock> decode_automation_block(const json::Value& v);
@@ -75,10 +81,10 @@ Result<AutomationBlock> decode_automation_block(const json::Value& v);
 Result<std::vector<SavedWorkflow>> parse_workflow_list(std::string_view text);
 
 // Writers: every key in table order, absent optionals as null.
-json::Value workflow_list_to_json(const std::vector<SavedWorkflow>& list);
 std::string write_workflow_list_pretty(const std::vector<SavedWorkflow>& list);   // the file
 // The file's text in pieces, in order, while `sink` answers true.
 void write_workflow_list_pretty(const std::vector<SavedWorkflow>& list, const std::function<bool(std::string_view)>& sink);
 std::string write_workflow_list_compact(const std::vector<SavedWorkflow>& list);  // the answer
+std::string write_fired_payload_compact(const WorkflowFiredPayload& payload);
 
 }  // namespace larkspur

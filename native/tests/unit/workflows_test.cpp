@@ -181,6 +181,67 @@ const char* kGolden = R"([
   }
 ])";
 
+// The records as document values, written out key by key: the oracle the writers' text is checked against.
+json::Value opt(const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(); }
+
+json::Value to_value(const WorkflowNodePosition& p) { return json::Value::object().set("x", p.x).set("y", p.y); }
+
+json::Value to_value(const SavedWorkflowBlock& b) {
+    return json::Value::object()
+        .set("id", b.id)
+        .set("type", b.type)
+        .set("title", b.title)
+        .set("value", b.value)
+        .set("position", to_value(b.position));
+}
+
+json::Value to_value(const WorkflowEdge& e) {
+    return json::Value::object()
+        .set("id", e.id)
+        .set("source", e.source)
+        .set("target", e.target)
+        .set("sourceHandle", opt(e.sourceHandle))
+        .set("targetHandle", opt(e.targetHandle));
+}
+
+json::Value to_value(const WorkflowSchedule& s) {
+    return json::Value::object().set("enabled", s.enabled).set("cron", s.cron);
+}
+
+json::Value to_value(const WorkflowHotkey& h) {
+    json::Value mods = json::Value::array();
+    for (const auto& m : h.modifiers) mods.push(m);
+    return json::Value::object()
+        .set("enabled", h.enabled)
+        .set("modifiers", std::move(mods))
+        .set("key", h.key)
+        .set("code", h.code)
+        .set("scope", h.scope)
+        .set("appName", opt(h.appName));
+}
+
+json::Value to_value(const SavedWorkflow& w);
+
+template <class T>
+json::Value list_to_value(const std::vector<T>& items) {
+    json::Value a = json::Value::array();
+    for (const auto& item : items) a.push(to_value(item));
+    return a;
+}
+
+json::Value to_value(const SavedWorkflow& w) {
+    return json::Value::object()
+        .set("id", w.id)
+        .set("name", w.name)
+        .set("blocks", list_to_value(w.blocks))
+        .set("edges", list_to_value(w.edges))
+        .set("schedule", w.schedule ? to_value(*w.schedule) : json::Value())
+        .set("hotkey", w.hotkey ? to_value(*w.hotkey) : json::Value())
+        .set("updatedAt", w.updatedAt);
+}
+
+json::Value workflow_list_to_json(const std::vector<SavedWorkflow>& list) { return list_to_value(list); }
+
 // Names in the data folder that start with workflows.json: the store and anything beside it.
 std::vector<std::string> store_names(const fakes::FakeApp& app) {
     std::vector<std::string> names;
