@@ -93,8 +93,10 @@ describe('web_click', () => {
         'if(typeof el.click==="function")el.click();else el.dispatchEvent(new MouseEvent("click",{bubbles:true,cancelable:true,view:window}));' +
         'return "OK";})()',
     );
-    for (const sel of ['#go', 'a[title="x\\"y"]', 'p\\:first', '"']) {
+    // Line breaks too: a raw one would end the literal and break the whole page script.
+    for (const sel of ['#go', 'a[title="x\\"y"]', 'p\\:first', '"', 'a\nb', '[title="x\r\ny"]', 'p\u2028q\u2029']) {
       const literal = /querySelector\((".*?(?<!\\)(?:\\\\)*")\)/.exec(buildClickScript(sel))![1];
+      expect(literal).not.toMatch(/[\n\r\u2028\u2029]/);
       expect(JSON.parse(literal)).toBe(sel);
     }
   });

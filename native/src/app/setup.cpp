@@ -13,6 +13,7 @@
 #include "commands/workflows.h"
 #include "hotkeys.h"
 #include "scheduler.h"
+#include "store/workflow_store.h"
 #include "support/diag.h"
 
 namespace larkspur {
@@ -34,6 +35,7 @@ public:
 }  // namespace
 
 void setup_app(platform::App& app, Spawner& spawner) {
+    remove_leftover_temporaries(app);
     spawner.spawn("capture-monitor", [&app] { run_mouse_capture_monitor(app); });
 
     // From here on every save re-registers the hotkeys; the first synchronisation reads any save before it.

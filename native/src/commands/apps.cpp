@@ -262,6 +262,8 @@ std::optional<std::string> extract_app_icon(const std::string& path) {
 }
 
 Result<std::optional<std::string>> get_app_icon(const std::string& path) {
+    // The path becomes qlmanage's last argument: one that is not absolute could pass for an option.
+    if (path.empty() || path[0] != '/') return err("The application path must be absolute: " + path);
     // The job's own failure is answered here, so the page sees what broke rather than a generic text.
     try {
         return extract_app_icon(path);

@@ -12,7 +12,7 @@
 namespace larkspur {
 
 Result<JsonText> list_installed_apps(platform::App& app);
-// Runs on a worker thread: the icon as a PNG data URL, or none.
+// Runs on a worker thread: the icon as a PNG data URL, or none. A path that is not absolute is refused.
 Result<std::optional<std::string>> get_app_icon(const std::string& path);
 
 // The parts of the two commands, for tests.

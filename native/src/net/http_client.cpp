@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,8 @@ bool header_is_clean(const std::string& name, const std::string& value) {
 struct Transfer {
     CURL* curl = nullptr;
     const HttpProgress* progress = nullptr;
+    std::optional<size_t> max_body;
+    bool too_large = false;
     bool started = false;
     HttpResponse response;
 };
@@ -64,6 +67,10 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 size_t on_body(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t len = size * n;
+    if (t->max_body && t->response.body.size() + len > *t->max_body) {
+        t->too_large = true;
+        return 0;  // curl ends the transfer
+    }
     if (t->progress) {
         if (!t->started) {
             t->started = true;
@@ -76,6 +83,12 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
     }
     t->response.body.append(data, len);
     return len;
+}
+
+// "1 MiB", "64 MiB", or bytes when not a whole number of MiB.
+std::string size_text(size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -121,6 +134,7 @@ Result<HttpResponse> HttpClient::request(std::string_view method, const std::str
     Transfer t;
     t.curl = curl;
     t.progress = progress;
+    t.max_body = options_.max_body_bytes;
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -132,6 +146,12 @@ Result<HttpResponse> HttpClient::request(std::string_view method, const std::str
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options_.connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options_.total_timeout.count()));
+    if (options_.stall_timeout.count() > 0) {
+        // Less than a byte a second for that long counts as stalled.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                         long(std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(options_.stall_timeout).count())));
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (loopback) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");  // this computer never goes through a proxy
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.user_agent.c_str());
@@ -155,6 +175,7 @@ Result<HttpResponse> HttpClient::request(std::string_view method, const std::str
 
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (t.too_large) return err(failed + "the answer is larger than " + size_text(*options_.max_body_bytes));
     if (rc != CURLE_OK) return err(failed + (error[0] ? std::string(error) : curl_easy_strerror(rc)));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.response.status);
     return std::move(t.response);

@@ -24,6 +24,11 @@ struct HttpOptions {
     std::chrono::milliseconds connect_timeout{10'000};
     // The whole exchange, connection included; zero waits as long as it takes.
     std::chrono::milliseconds total_timeout{60'000};
+    // Ends a transfer that has received nothing for this long, however long it has taken so far; zero:
+    // no such limit.
+    std::chrono::milliseconds stall_timeout{0};
+    // The most of a body that is kept; a longer answer fails ("the answer is larger than 1 MiB").
+    std::optional<size_t> max_body_bytes;
     bool follow_redirects = false;  // at most 10, and only to https
     // Plain http only to 127.0.0.1, localhost or [::1] (stand-in servers); https anywhere otherwise.
     bool allow_loopback_http = false;

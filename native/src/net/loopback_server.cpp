@@ -185,6 +185,22 @@ ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<C
         if (c.in.size() >= *c.head_len + c.body_len) return RequestEnd::complete;
         return std::nullopt;
     };
+    // Makes room for a newer connection: the oldest one that is only being drained, else the oldest still
+    // being read (idle or slow). A reply being sent is never cut.
+    auto droppable = [&]() {
+        auto found = conns.end();
+        for (auto it = conns.begin(); it != conns.end(); ++it) {
+            if (it->state == Conn::draining) return it;
+            if (it->state == Conn::reading && found == conns.end()) found = it;
+        }
+        return found;
+    };
+    auto drop_oldest_idle = [&]() {
+        auto it = droppable();
+        if (it == conns.end()) return false;
+        close_conn(it);
+        return true;
+    };
     // After the reply: close at once when nothing more is coming, else stop writing and drain a little.
     auto finish_write = [&](std::list<Conn>::iterator it) {
         if (it->whole) return close_conn(it);
@@ -216,7 +232,8 @@ ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<C
 
         std::vector<pollfd> fds;
         fds.push_back({wake_fd_, POLLIN, 0});
-        const bool accepting = !ending && conns.size() < options_.max_connections && now >= accept_paused_until;
+        const bool accepting = !ending && now >= accept_paused_until &&
+                               (conns.size() < options_.max_connections || droppable() != conns.end());
         fds.push_back({accepting ? listen_fd_ : -1, POLLIN, 0});
         for (auto& c : conns) fds.push_back({c.fd, short(c.state == Conn::writing ? POLLOUT : POLLIN), 0});
 
@@ -285,15 +302,22 @@ ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<C
             }
         }
 
+        // At the limit the oldest idle connection makes way, so that no number of silent clients keeps a
+        // new one waiting in the queue. At most a limit's worth per round: a connection accepted now is
+        // read in the next round before it can be the oldest.
         if (accepting && fds[1].revents) {
-            while (conns.size() < options_.max_connections) {
+            for (size_t taken = 0; taken < options_.max_connections; ++taken) {
+                if (conns.size() >= options_.max_connections && droppable() == conns.end()) break;
                 int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (fd >= 0) {
+                    if (conns.size() >= options_.max_connections) drop_oldest_idle();
                     conns.emplace_back(fd, Clock::now() + options_.read_timeout);
                     continue;
                 }
                 int e = errno;
                 if (e == EAGAIN || e == EWOULDBLOCK) break;
+                // Out of descriptors: an idle connection gives its own back.
+                if ((e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) && drop_oldest_idle()) continue;
                 if (e == EINTR || e == ECONNABORTED || e == EPROTO || e == ENETDOWN || e == ENOPROTOOPT ||
                     e == EHOSTDOWN || e == ENONET || e == EHOSTUNREACH || e == ENETUNREACH)
                     continue;  // that client is gone; the next one may be fine

@@ -1,9 +1,10 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the browser extension's bridge, the sign-in redirect and
 // tests' stand-in servers. One request per connection: read with a size limit and a time-out, handed to
-// the handler, answered with exactly the bytes the handler gives, then closed. Connections are read side
-// by side, so an idle client never holds up the next one; the handler runs for one request at a time, on
-// the thread that calls serve().
+// the handler, answered with exactly the bytes the handler gives, then closed. Connections are served side
+// by side as they become ready, each with its own deadline; at the connection limit the oldest idle one is
+// dropped for a new one, so no number of idle or slow clients holds up a good request. The handler runs
+// for one request at a time, on the thread that calls serve().
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -46,13 +47,15 @@ struct ServerOptions {
     size_t max_body_bytes = 1 << 20;
     std::chrono::milliseconds read_timeout{2000};   // from accept to the whole request
     std::chrono::milliseconds write_timeout{2000};  // for the reply
-    size_t max_connections = 64;                    // more wait in the listen queue
+    // Served at once; a newer one beyond it takes the place of the oldest still being read (or drained),
+    // and only when every one is being answered do more wait in the listen queue.
+    size_t max_connections = 64;
     // An accept failure for lack of resources (descriptors, memory) ends serve() instead of being retried.
     bool stop_on_accept_error = false;
 };
 
-// Called once per accepted connection, whatever its RequestEnd: the exact reply bytes, or none to close
-// without a reply.
+// Called once per accepted connection, whatever its RequestEnd, except one dropped to make room for a
+// newer one: the exact reply bytes, or none to close without a reply.
 using ServerHandler = std::function<std::optional<std::string>(const ServerRequest&)>;
 
 struct ServeOutcome {

@@ -54,6 +54,8 @@ void wait_child(pid_t pid, ProcessOutput& result) {
 
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
     if (argv.empty()) return err(text::os_error_text(EINVAL));
+    for (const auto& a : argv)
+        if (a.find('\0') != std::string::npos) return err(NUL_ARGUMENT_ERROR);
     Pipe out, errp;
     if (!options.inherit_output &&
         (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(errp.fd, O_CLOEXEC) != 0))
@@ -72,7 +74,10 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const Pr
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&s.attr, &all);
     posix_spawnattr_setsigmask(&s.attr, &none);
-    posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const bool own_group = options.max_output.has_value() && !options.inherit_output;
+    if (own_group) posix_spawnattr_setpgroup(&s.attr, 0);
+    posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                          (own_group ? POSIX_SPAWN_SETPGROUP : 0));
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -121,8 +126,13 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const Pr
             if (got > 0) sinks[i]->append(buf, static_cast<size_t>(got));
             else if (got == 0 || (errno != EINTR && errno != EAGAIN)) fds[i] = -1;
         }
+        if (options.max_output && result.out.size() + result.err.size() > *options.max_output) {
+            result.capped = true;
+            break;
+        }
     }
-    if (result.timed_out) ::kill(pid, SIGKILL);
+    if (result.capped) ::kill(-pid, SIGKILL);
+    if (result.timed_out || result.capped) ::kill(pid, SIGKILL);
     wait_child(pid, result);
     return result;
 }

@@ -16,9 +16,10 @@ struct ProcessOutput {
     int exit_code = -1;      // when it exited normally
     int term_signal = 0;     // when a signal ended it
     bool timed_out = false;  // killed by us after the time-out
+    bool capped = false;     // killed by us when its output passed max_output
 
     // Exited normally with code 0.
-    bool success() const { return term_signal == 0 && !timed_out && exit_code == 0; }
+    bool success() const { return term_signal == 0 && !timed_out && !capped && exit_code == 0; }
 };
 
 struct ProcessOptions {
@@ -28,11 +29,16 @@ struct ProcessOptions {
     // a launcher whose program may keep the pipes open long after it has exited (out and err stay empty;
     // no time-out then).
     bool inherit_output = false;
+    // Bytes of stdout and stderr together that are kept at most. Past it the child runs in a process group
+    // of its own, which is killed whole, so nothing it started goes on writing.
+    std::optional<size_t> max_output;
 };
 
 // A start failure (program missing, not executable, no resources) is the error, as text::os_error_text
-// of its errno ("No such file or directory (os error 2)"); every other outcome, including a failing
-// child, is a ProcessOutput.
+// of its errno ("No such file or directory (os error 2)"), and so is an argument holding a NUL character,
+// which a program could only receive cut short (NUL_ARGUMENT_ERROR); every other outcome, including a
+// failing child, is a ProcessOutput.
+inline constexpr const char* NUL_ARGUMENT_ERROR = "a text holds a NUL character, which cannot be passed to a program";
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 }  // namespace larkspur::platform

@@ -59,8 +59,12 @@ Result<std::string> run_applescript(const std::string& script) {
 }
 
 Result<std::string> run_shell_command(const std::string& command) {
-    auto run = platform::run_process({"sh", "-c", command});
+    platform::ProcessOptions options;
+    options.max_output = SHELL_OUTPUT_LIMIT;
+    // After "--" a command that begins with "-" is still the command, not an option of sh.
+    auto run = platform::run_process({"sh", "-c", "--", command}, options);
     if (run && run->success()) return text_util::lossy_utf8(run->out);
+    if (run && run->capped) return err(SHELL_OUTPUT_LIMIT_ERROR);
     return answer(std::move(run), "Failed to execute command: ", "");
 }
 
@@ -124,6 +128,22 @@ std::string escape_string_literal(const std::string& text) {
         if (c == '\\') out += "\\\\";
         else if (c == '"') out += "\\\"";
         else out += c;
+    }
+    return out;
+}
+
+std::string escape_js_string_literal(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') out += "\\\\";
+        else if (c == '"') out += "\\\"";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else out += c;
     }
     return out;
 }

@@ -12,11 +12,18 @@ namespace larkspur {
 int64_t now_ms();
 Result<std::string> run_applescript(const std::string& script);
 Result<std::string> run_shell_command(const std::string& command);
+// What a shell command may write (stdout and stderr together) before it is stopped and the run fails.
+inline constexpr size_t SHELL_OUTPUT_LIMIT = size_t(64) << 20;
+inline constexpr const char* SHELL_OUTPUT_LIMIT_ERROR =
+    "The command wrote more than 64 MiB of output and was stopped";
 Result<std::string> display_notification(const std::string& title, const std::string& message);
 std::optional<std::string> frontmost_app_name();
 std::string modifier_flags_text(uint64_t flags);
 bool probe_automation_permission(bool forced);
 std::string escape_string_literal(const std::string& text);
+// For a double-quoted JavaScript literal: escape_string_literal, and the line breaks a JavaScript string
+// may not hold (line feed, carriage return, U+2028, U+2029) as escapes, so the page gets the text exactly.
+std::string escape_js_string_literal(const std::string& text);
 
 // The scripts the runners hand to osascript, for the programs that must recognise them.
 inline constexpr const char* FRONTMOST_APP_SCRIPT =

@@ -94,8 +94,14 @@ Result<std::vector<SavedWorkflow>> load_workflows(platform::App& app) {
     return read_store(*path);
 }
 
+void remove_leftover_temporaries(platform::App& app) {
+    if (auto path = workflows_json_path(app); path.ok()) files::remove_leftover_temporaries(*path);
+}
+
 Status store_workflows(const fs::path& path, const std::vector<SavedWorkflow>& workflows) {
     if (Status kept = keep_unreadable_aside(path); !kept.ok()) return kept;
+    // What a save cut short by a crash left behind goes before this one adds its own.
+    files::remove_leftover_temporaries(path);
     // Written as it is encoded: a long list is never held whole in memory.
     Status written = files::write_atomically_from(
         path, [&](const files::PutBytes& put) { write_workflow_list_pretty(workflows, put); },

@@ -17,6 +17,9 @@ Result<std::vector<SavedWorkflow>> load_workflows(platform::App& app);
 // Writes the list as the file's pretty text, replacing the file at `path` atomically; a file there that
 // does not load is first renamed aside.
 Status store_workflows(const std::filesystem::path& path, const std::vector<SavedWorkflow>& workflows);
+// The temporary files that saves cut short by a crash left beside workflows.json (store_workflows also
+// removes them before it writes).
+void remove_leftover_temporaries(platform::App& app);
 // store_workflows at workflows_json_path.
 Status write_workflows(platform::App& app, const std::vector<SavedWorkflow>& workflows);
 

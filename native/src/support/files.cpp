@@ -1,9 +1,13 @@
 #include "support/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -47,15 +51,30 @@ const char* kind_of(mode_t mode) {
     return "not a file";
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryLetters = 6;
+// A leftover changed this recently may be a writer's that has not locked it yet.
+constexpr auto kLeftoverAge = std::chrono::seconds(10);
+
 // "<name>.tmp-" and six characters no other writer is likely to pick.
 std::string temporary_name(const fs::path& path) {
     static std::atomic<uint64_t> counter{0};
     static const uint64_t seed = std::random_device{}();
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     uint64_t n = std::mt19937_64(seed ^ (uint64_t(::getpid()) << 32) ^ counter.fetch_add(1))();
-    std::string name = path.filename().string() + ".tmp-";
-    for (int i = 0; i < 6; ++i, n /= 62) name += kChars[n % 62];
+    std::string name = path.filename().string() + std::string(kTemporaryMark);
+    for (size_t i = 0; i < kTemporaryLetters; ++i, n /= 62) name += kChars[n % 62];
     return name;
+}
+
+bool is_temporary_name(std::string_view name, const std::string& of) {
+    const size_t head = of.size() + kTemporaryMark.size();
+    if (name.size() != head + kTemporaryLetters || name.substr(0, of.size()) != of ||
+        name.substr(of.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    for (char c : name.substr(head))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -83,7 +102,8 @@ Status create_dirs(const fs::path& dir, mode_t mode, Links links) {
     return ok_status();
 }
 
-Result<std::string> read_regular_file(const fs::path& path, Links links, struct stat* st_out) {
+Result<std::string> read_regular_file(const fs::path& path, Links links, struct stat* st_out,
+                                      std::optional<size_t> max_bytes) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) return err(text::os_error_text(errno));
@@ -98,11 +118,23 @@ Result<std::string> read_regular_file(const fs::path& path, Links links, struct 
         if (S_ISDIR(st.st_mode)) return err(text::os_error_text(EISDIR));
         return err(fmt::format("{} is not a regular file ({})", path.filename().string(), kind_of(st.st_mode)));
     }
+    auto too_large = [&] {
+        ::close(fd);
+        const size_t n = *max_bytes;
+        const std::string size = n >= (1u << 20) && n % (1u << 20) == 0 ? fmt::format("{} MiB", n >> 20)
+                                                                         : fmt::format("{} bytes", n);
+        return err(fmt::format("{} is larger than {}", path.filename().string(), size));
+    };
+    if (max_bytes && st.st_size > 0 && size_t(st.st_size) > *max_bytes) return too_large();
     std::string out(st.st_size > 0 ? size_t(st.st_size) + 1 : 4096, '\0');
     size_t have = 0;
     for (;;) {
+        // A file that grows while it is read is held to the limit too.
+        if (max_bytes && have > *max_bytes) return too_large();
         if (have == out.size()) out.resize(out.size() * 2);
-        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        size_t want = out.size() - have;
+        if (max_bytes) want = std::min(want, *max_bytes + 1 - have);
+        ssize_t n = ::read(fd, out.data() + have, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             int e = errno;
@@ -133,6 +165,8 @@ Status write_atomically_from(const fs::path& path, const std::function<void(cons
         if (fd < 0 && errno != EEXIST) return os_error(errno);
     }
     if (fd < 0) return os_error(EEXIST);
+    // Held until the rename: remove_leftover_temporaries leaves a locked file alone.
+    ::flock(fd, LOCK_EX);
     if (options.keep_mode) {
         struct stat old;
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
@@ -156,6 +190,33 @@ Status write_atomically_from(const fs::path& path, const std::function<void(cons
         ::close(dfd);
     }
     return ok_status();
+}
+
+size_t remove_leftover_temporaries(const fs::path& path) {
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string of = path.filename().string();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const int dfd = ::dirfd(d);
+    const auto now = std::chrono::system_clock::now();
+    size_t removed = 0;
+    while (dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (!is_temporary_name(name, of)) continue;
+        int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;  // a link among them
+        struct stat st, named;
+        const bool leftover =
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            now - std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) >= kLeftoverAge &&
+            // The name still is the file that was checked.
+            ::fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino;
+        if (leftover && ::unlinkat(dfd, name.c_str(), 0) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
 }
 
 Result<fs::path> move_aside(const fs::path& path, std::string_view tag) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,10 @@ inline Status create_private_dirs(const std::filesystem::path& dir) { return cre
 
 // The whole content of a regular file. It is opened without blocking and checked after opening, so a
 // FIFO or a device at the path fails at once ("<name> is not a regular file (a FIFO)"); a folder gives
-// the operating system's "Is a directory". `st`, when given, receives the opened file's metadata.
+// the operating system's "Is a directory". `st`, when given, receives the opened file's metadata. A file
+// longer than max_bytes is not read: "<name> is larger than 64 MiB".
 Result<std::string> read_regular_file(const std::filesystem::path& path, Links links = Links::Follow,
-                                      struct stat* st = nullptr);
+                                      struct stat* st = nullptr, std::optional<size_t> max_bytes = std::nullopt);
 
 struct WriteOptions {
     mode_t mode = 0600;      // of the new file, before the umask
@@ -43,6 +45,11 @@ Status write_atomically(const std::filesystem::path& path, std::string_view byte
 using PutBytes = std::function<bool(std::string_view)>;
 Status write_atomically_from(const std::filesystem::path& path, const std::function<void(const PutBytes& put)>& produce,
                              WriteOptions options = {});
+// Removes what write_atomically left of its temporary files for `path` when a crash cut it short: names
+// of its own pattern ("<name>.tmp-" and six letters or digits) only, regular files only, never through a
+// link, and none a writer still holds (it locks its file while it writes) or changed in the last seconds.
+// Answers how many were removed.
+size_t remove_leftover_temporaries(const std::filesystem::path& path);
 // 0600.
 inline Status write_private_file(const std::filesystem::path& path, std::string_view bytes) {
     return write_atomically(path, bytes);

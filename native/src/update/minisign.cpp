@@ -36,7 +36,7 @@ bool ed25519_verify(const unsigned char* pk, std::string_view msg, const unsigne
 
 }  // namespace
 
-Status minisign_verify(std::string_view pubkey_file, std::string_view signature_file, std::string_view data) {
+Result<std::string> minisign_verify(std::string_view pubkey_file, std::string_view signature_file, std::string_view data) {
     // The key: the first line that is not a comment.
     std::string key;
     for (auto line : lines_of(pubkey_file)) {
@@ -80,7 +80,7 @@ Status minisign_verify(std::string_view pubkey_file, std::string_view signature_
     std::string signed_comment = sig->substr(10, 64) + std::string(comment);
     if (!ed25519_verify(pk, signed_comment, reinterpret_cast<const unsigned char*>(global->data())))
         return err("trusted comment verification failed");
-    return ok_status();
+    return std::string(comment);
 }
 
 }  // namespace larkspur::update

@@ -8,7 +8,8 @@ namespace larkspur::update {
 
 // pubkey_file: the text of a minisign public-key file (its comment line is not trusted);
 // signature_file: the text of a .minisig file. Checks the key id, the signature over the data (over its
-// BLAKE2b-512 digest for "ED") and the global signature over the trusted comment.
-Status minisign_verify(std::string_view pubkey_file, std::string_view signature_file, std::string_view data);
+// BLAKE2b-512 digest for "ED") and the global signature over the trusted comment. Answers the trusted
+// comment, once verified.
+Result<std::string> minisign_verify(std::string_view pubkey_file, std::string_view signature_file, std::string_view data);
 
 }  // namespace larkspur::update

@@ -2,6 +2,7 @@
 
 #include "json/json.h"
 #include "support/crypto.h"
+#include "text/unicode.h"
 #include "update/minisign.h"
 
 namespace larkspur::update {
@@ -18,7 +19,8 @@ const json::Value* string_member(const json::Value& o, const char* key) {
 net::HttpOptions updater_http_options() {
     net::HttpOptions o;
     o.connect_timeout = std::chrono::seconds(30);
-    o.total_timeout = std::chrono::milliseconds(0);
+    o.total_timeout = std::chrono::seconds(30);
+    o.stall_timeout = std::chrono::seconds(60);
     o.follow_redirects = true;
     o.user_agent = "larkspur-automation-updater";
     return o;
@@ -60,17 +62,28 @@ Result<ManifestVerdict> evaluate_manifest(std::string_view text, const config::S
     return out;
 }
 
-Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64) {
+Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64,
+                     const config::SemVer& offered) {
     auto key = crypto::base64_decode(pubkey_b64);
     if (!key) return err("the configured updater public key is not valid Base64");
     auto sig = crypto::base64_decode(signature_b64);
     if (!sig) return err("the update signature is not valid Base64");
-    if (auto ok = minisign_verify(*key, *sig, bytes); !ok) return err("the update signature does not verify: " + ok.error());
+    auto comment = minisign_verify(*key, *sig, bytes);
+    if (!comment) return err("the update signature does not verify: " + comment.error());
+    for (std::string_view word : text::split_white_space(*comment)) {
+        for (std::string_view prefix : {"version:", "version="})
+            if (word.substr(0, prefix.size()) == prefix) word.remove_prefix(prefix.size());
+        auto named = config::SemVer::parse(word);
+        if (named && named->compare(offered) != 0)
+            return err("the update signature is for version " + named->text() + ", not for the offered " +
+                       offered.text());
+    }
     return ok_status();
 }
 
-Result<std::string> Updater::fetch(const std::string& url, const Headers& headers, const net::HttpProgress* progress) {
-    net::HttpClient client(http_);
+Result<std::string> Updater::fetch(const std::string& url, const Headers& headers, const net::HttpProgress* progress,
+                                   const net::HttpOptions& http) {
+    net::HttpClient client(http);
     auto r = client.request("GET", url, headers, {}, progress);
     if (!r) return err(r.error());
     if (r->status != 200) return err("request to " + url + " failed with HTTP status " + std::to_string(r->status));
@@ -79,7 +92,9 @@ Result<std::string> Updater::fetch(const std::string& url, const Headers& header
 
 Result<json::Value> Updater::check(const Headers& headers) {
     if (settings_.endpoints.empty()) return err("no update endpoint is configured");
-    auto body = fetch(settings_.endpoints.front(), headers, nullptr);
+    net::HttpOptions manifest_http = http_;
+    manifest_http.max_body_bytes = MANIFEST_LIMIT;
+    auto body = fetch(settings_.endpoints.front(), headers, nullptr, manifest_http);
     if (!body) return err(body.error());
     auto verdict = evaluate_manifest(*body, current_, platform_.target, http_);
     if (!verdict) return err(verdict.error());
@@ -115,10 +130,13 @@ Status Updater::download_and_install(int64_t rid, const std::function<void(const
         emit(json::Value::object().set("event", "Progress").set("data",
                                                                   json::Value::object().set("chunkLength", int64_t(n))));
     };
-    auto bytes = fetch(u.url, {}, &progress);
+    // As long as it takes while bytes keep coming.
+    net::HttpOptions download_http = http_;
+    download_http.total_timeout = std::chrono::milliseconds(0);
+    auto bytes = fetch(u.url, {}, &progress, download_http);
     if (!bytes) return err(bytes.error());
     emit(json::Value::object().set("event", "Finished"));
-    if (auto ok = verify_update(*bytes, u.signature, settings_.pubkey); !ok) return ok;
+    if (auto ok = verify_update(*bytes, u.signature, settings_.pubkey, u.version); !ok) return ok;
     if (!platform_.install) return err("installing updates is not supported on this platform");
     return platform_.install(u, std::move(*bytes));
 }

@@ -43,9 +43,17 @@ Result<ManifestVerdict> evaluate_manifest(std::string_view manifest_text, const 
                                           std::string_view target, const net::HttpOptions& http = {});
 
 // The downloaded bytes against the signature and the configured key (both Base64 of the minisign files).
-Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64);
+// A release signs its version into the trusted comment: a version named there ("larkspur 0.2.0",
+// "version:0.2.0") must be the offered one, so an older release cannot be offered as a newer version.
+Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64,
+                     const config::SemVer& offered);
 
-// How the updater fetches: redirects followed (https only), 30 s to connect, downloads as long as they take.
+// The manifest is small; a longer answer is refused, not held.
+inline constexpr size_t MANIFEST_LIMIT = size_t(1) << 20;
+
+// How the updater fetches: redirects followed (https only), 30 s to connect. total_timeout bounds the whole
+// check (30 s); the download has no overall limit and goes on as long as it makes progress (it ends after
+// stall_timeout, 60 s, without a byte).
 net::HttpOptions updater_http_options();
 
 class Updater {
@@ -67,7 +75,8 @@ public:
     Status download_and_install(int64_t rid, const std::function<void(const json::Value&)>& on_event);
 
 private:
-    Result<std::string> fetch(const std::string& url, const Headers& headers, const net::HttpProgress* progress);
+    Result<std::string> fetch(const std::string& url, const Headers& headers, const net::HttpProgress* progress,
+                              const net::HttpOptions& http);
 
     config::UpdaterSettings settings_;
     config::SemVer current_;

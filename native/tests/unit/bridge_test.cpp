@@ -382,9 +382,13 @@ TEST(CommandSequence, ABytesPayloadReachesTheDispatcherWithoutArguments) {
     std::optional<platform::Call> seen;
     std::mutex mu;
     rig.bridge.start([&](platform::Call c) {
-        c.responder->resolve("null");
-        std::lock_guard g(mu);
-        seen = std::move(c);
+        auto responder = c.responder;
+        {
+            // Kept before the answer goes out: the test reads it as soon as the answer arrives.
+            std::lock_guard g(mu);
+            seen = std::move(c);
+        }
+        responder->resolve("null");
         return true;
     });
     auto a = std::make_shared<Answer>();

@@ -2,6 +2,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "platform/process.h"
 
@@ -70,4 +73,33 @@ TEST(Process, TimeOutKillsTheChild) {
     EXPECT_TRUE(r->timed_out);
     EXPECT_FALSE(r->success());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST(Process, OutputPastTheLimitEndsTheChildAndWhatItStarted) {
+    // The shell starts a writer in the background and writes itself; both must end.
+    auto r = run_process({"sh", "-c", "yes background & echo $!; exec yes"}, {.max_output = 1 << 20});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->capped);
+    EXPECT_FALSE(r->success());
+    const pid_t background = std::stoi(r->out.substr(0, r->out.find('\n')));
+    // Killed at once; it may still be waiting to be reaped by init.
+    auto gone = [&] {
+        std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
+        std::string pid, comm, state;
+        return !(stat >> pid >> comm >> state) || state == "Z";
+    };
+    for (int i = 0; i < 500 && !gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(gone());
+
+    // Under the limit nothing changes.
+    auto small = run_process({"sh", "-c", "printf abc"}, {.max_output = 3});
+    ASSERT_TRUE(small.ok());
+    EXPECT_TRUE(small->success());
+    EXPECT_EQ(small->out, "abc");
+}
+
+TEST(Process, AnArgumentWithANulCharacterIsRefused) {
+    auto r = run_process({"echo", std::string("a\0b", 3)});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "a text holds a NUL character, which cannot be passed to a program");
 }

@@ -1,6 +1,11 @@
 // Start-up order: the background threads and the first hotkey synchronisation.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,4 +96,48 @@ TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
     EXPECT_EQ(facility->clears, 2);
     EXPECT_EQ(facility->chords, std::vector<std::string>{"Control+KeyK"});
     set_resync_after_save(nullptr);
+}
+
+TEST(Setup, SavesCutShortByACrashLeaveNoTemporaryFilesBehind) {
+    namespace fs = std::filesystem;
+    fakes::FakeApp app;
+    const fs::path dir = app.data_dir();
+    fs::create_directories(dir);
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto plant = [&](const std::string& name, bool old) {
+        std::ofstream(dir / name) << "[half a sa";
+        if (old) fs::last_write_time(dir / name, old_time);
+    };
+    plant("workflows.json.tmp-Ab12Cd", true);  // a crashed save's
+    plant("workflows.json.tmp-Zz9yX8", false); // may be a save going on elsewhere right now
+    plant("workflows.json.tmp-long123", true); // not our pattern
+    plant("notes.json.tmp-Ab12Cd", true);
+    plant("workflows.json.tmp-Held01", true);  // a writer holds it
+    const int held = ::open((dir / "workflows.json.tmp-Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::ofstream(app.root() / "elsewhere") << "precious";
+    fs::last_write_time(app.root() / "elsewhere", old_time);
+    fs::create_symlink(app.root() / "elsewhere", dir / "workflows.json.tmp-Link01");
+    fs::create_directory(dir / "workflows.json.tmp-Dir001");
+    auto names = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+        return out;
+    };
+    const std::set<std::string> kept{"workflows.json.tmp-Zz9yX8", "workflows.json.tmp-long123", "notes.json.tmp-Ab12Cd",
+                                     "workflows.json.tmp-Held01", "workflows.json.tmp-Link01", "workflows.json.tmp-Dir001"};
+
+    RecordingSpawner spawner;
+    diag::Capture quiet;
+    setup_app(app, spawner);
+    EXPECT_EQ(names(), kept);
+    EXPECT_TRUE(fs::exists(app.root() / "elsewhere"));
+
+    // Before a save too, once the writer has let go.
+    ::close(held);
+    ASSERT_TRUE(save_workflows(app, {}).ok());
+    auto after = kept;
+    after.erase("workflows.json.tmp-Held01");
+    after.insert("workflows.json");
+    EXPECT_EQ(names(), after);
 }

@@ -4,9 +4,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "fakes/stand_in_server.h"
 #include "json/json.h"
@@ -91,8 +97,9 @@ TEST_F(Minisign, VerifiesWhatTheProgramSignedAndNothingElse) {
     }
 
     // As the updater sees them: Base64 of the files, the configured key.
-    EXPECT_TRUE(verify_update(data, b64(dir / "update.tar.gz.minisig"), b64(k_pub("a"))).ok());
-    auto bad = verify_update(tampered, b64(dir / "update.tar.gz.minisig"), b64(k_pub("a")));
+    const auto offered = *config::SemVer::parse("0.2.0");
+    EXPECT_TRUE(verify_update(data, b64(dir / "update.tar.gz.minisig"), b64(k_pub("a")), offered).ok());
+    auto bad = verify_update(tampered, b64(dir / "update.tar.gz.minisig"), b64(k_pub("a")), offered);
     EXPECT_EQ(bad.error(), "the update signature does not verify: signature verification failed");
 }
 
@@ -178,4 +185,99 @@ TEST_F(Minisign, CheckDownloadVerifyThenThisPlatformRefusesToInstall) {
     platform::linux_shell::Updater strict({{s.url("/latest.json")}, b64(k_pub("a"))}, *config::SemVer::parse("0.1.0"));
     EXPECT_EQ(strict.check({}).error(), "only https addresses are fetched: " + s.url("/latest.json"));
     EXPECT_EQ(s.requests().size(), 5u);
+}
+
+TEST_F(Minisign, AnOlderReleaseOfferedAsANewerVersionIsRefused) {
+    // Validly signed, but its trusted comment names the version it was released as.
+    const fs::path old_bundle = dir / "old.tar.gz";
+    write_file(old_bundle, "the bytes of 0.1.5");
+    const auto pub = b64(k_pub("a"));
+    struct Case {
+        const char* offered;
+        std::string comment;
+        std::string error;  // empty: verifies
+    } cases[] = {
+        {"0.2.0", "larkspur 0.1.5", "the update signature is for version 0.1.5, not for the offered 0.2.0"},
+        {"0.1.5", "larkspur 0.1.5", ""},
+        {"0.2.0", "version:0.1.5", "the update signature is for version 0.1.5, not for the offered 0.2.0"},
+        {"0.2.0", "larkspur-automation update", ""},  // names no version
+    };
+    for (const auto& c : cases) {
+        run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t '" + c.comment + "'");
+        auto st = verify_update(read_file(old_bundle), b64(dir / "old.tar.gz.minisig"), pub,
+                                *config::SemVer::parse(c.offered));
+        EXPECT_EQ(st.ok() ? "" : st.error(), c.error) << c.comment;
+    }
+
+    // Through the updater: the download verifies and is still refused.
+    run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t 'larkspur 0.1.5'");
+    fakes::StandInServer s;
+    s.script({200, manifest("0.2.0", s.url("/u.tar.gz"), b64(dir / "old.tar.gz.minisig"))});
+    s.script({200, read_file(old_bundle), {{"Content-Type", "application/gzip"}}});
+    net::HttpOptions http = update::updater_http_options();
+    http.allow_loopback_http = true;
+    platform::linux_shell::Updater u({{s.url("/latest.json")}, pub}, *config::SemVer::parse("0.1.0"), http);
+    auto meta = u.check({});
+    ASSERT_TRUE(meta.ok()) << meta.error();
+    EXPECT_EQ(u.download_and_install(meta->find("rid")->as_int(), {}).error(),
+              "the update signature is for version 0.1.5, not for the offered 0.2.0");
+}
+
+namespace {
+
+// Takes one connection, sends the first byte of an answer, then nothing more until it is destroyed.
+class StallingServer {
+public:
+    StallingServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd_, 4), 0);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            (void)!::send(c, "H", 1, MSG_NOSIGNAL);
+            released_.get_future().wait();
+            ::close(c);
+        });
+    }
+    ~StallingServer() {
+        released_.set_value();
+        ::shutdown(fd_, SHUT_RDWR);  // an accept still waiting returns
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::promise<void> released_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(Updater, TheCheckEndsAgainstAStalledOrOversizedManifest) {
+    net::HttpOptions http = update::updater_http_options();
+    http.allow_loopback_http = true;
+    http.total_timeout = std::chrono::milliseconds(500);  // the check's whole limit, shortened for the test
+    StallingServer stalled;
+    platform::linux_shell::Updater u({{stalled.url("/latest.json")}, "a2V5"}, *config::SemVer::parse("0.1.0"), http);
+    auto r = u.check({});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("request to " + stalled.url("/latest.json") + " failed: ", 0), 0u) << r.error();
+    EXPECT_NE(r.error().find("timed out"), std::string::npos) << r.error();
+
+    fakes::StandInServer s;
+    s.script({200, std::string(update::MANIFEST_LIMIT + 1, ' ')});
+    net::HttpOptions loopback = update::updater_http_options();
+    loopback.allow_loopback_http = true;
+    platform::linux_shell::Updater capped({{s.url("/latest.json")}, "a2V5"}, *config::SemVer::parse("0.1.0"), loopback);
+    EXPECT_EQ(capped.check({}).error(), "request to " + s.url("/latest.json") + " failed: the answer is larger than 1 MiB");
 }

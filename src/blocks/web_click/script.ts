@@ -1,8 +1,18 @@
 // The page script web_click hands to the browser: find the element, bring it into view, focus and click it.
 
-/** The selector as a double-quoted JavaScript literal: backslashes doubled, then quotes escaped. */
+/**
+ * The selector as a double-quoted JavaScript literal: backslashes doubled, then quotes escaped, and the
+ * line breaks a JavaScript string may not hold written as escapes, so the page gets the selector exactly.
+ */
 export function selectorLiteral(selector: string): string {
-  return `"${selector.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
+  const escaped = selector
+    .replace(/\\/g, '\\\\')
+    .replace(/"/g, '\\"')
+    .replace(/\n/g, '\\n')
+    .replace(/\r/g, '\\r')
+    .replace(/\u2028/g, '\\u2028')
+    .replace(/\u2029/g, '\\u2029');
+  return `"${escaped}"`;
 }
 
 export function buildClickScript(selector: string): string {

@@ -27,7 +27,7 @@ constexpr const char* kHref =
 std::string iife(const std::string& body) { return "(function(){" + body + "})()"; }
 
 std::string selector_var(const std::string& selector) {
-    return "var s=\"" + escape_string_literal(selector) + "\";";
+    return "var s=\"" + escape_js_string_literal(selector) + "\";";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The AppleScript and page JavaScript texts of the browser commands. Outside text reaches a literal only
-// through escape_string_literal.
+// through escape_string_literal (escape_js_string_literal for a JavaScript one).
 #include <optional>
 #include <string>
 
