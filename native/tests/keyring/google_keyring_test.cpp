@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,4 +61,45 @@ TEST(GoogleKeyring, SecretsGoToTheKeyringAndLeaveWithTheConnection) {
     EXPECT_EQ(keyring_lookup("client_secret"), "keyring-secret");
     ASSERT_TRUE(google_oauth_save_config(app, "client-id", "").ok());
     EXPECT_EQ(keyring_lookup("client_secret"), std::nullopt);
+}
+
+namespace {
+
+// Counts the reads that reach the keyring.
+struct CountingStore : platform::SecretStore {
+    explicit CountingStore(std::shared_ptr<platform::SecretStore> inner) : inner(std::move(inner)) {}
+    Result<std::optional<std::string>> read(std::string_view name) override {
+        ++reads;
+        return inner->read(name);
+    }
+    Status write(std::string_view name, std::string_view value) override { return inner->write(name, value); }
+    Status remove(std::string_view name) override { return inner->remove(name); }
+    std::optional<uint64_t> change_count() override { return inner->change_count(); }
+    std::shared_ptr<platform::SecretStore> inner;
+    int reads = 0;
+};
+
+}  // namespace
+
+TEST(GoogleKeyring, ItemsClearedByAnotherProgramAreSeenAtOnceAndUnchangedOnesAreNotAskedAgain) {
+    auto counting = std::make_shared<CountingStore>(platform::linux_desktop::make_secret_store("com.larkspur.automation"));
+    platform::ScopedBackend<platform::SecretStore> real(counting);
+    fakes::FakeApp app;
+    ASSERT_TRUE(google_oauth_save_config(app, "client-id", "keyring-secret").ok());
+    ASSERT_TRUE(google::save_google_token_store(app, {"ya29.keyring", "1//keyring", 123, "kim@example.com"}).ok());
+    const std::string connected = R"({"configured":true,"connected":true,"email":"kim@example.com","clientIdHint":"client-id"})";
+    EXPECT_EQ(google_oauth_status(app)->text, connected);
+    const int reads = counting->reads;
+    EXPECT_EQ(google_oauth_status(app)->text, connected);
+    EXPECT_EQ(google::load_google_token_store(app)->access_token, "ya29.keyring");
+    EXPECT_EQ(counting->reads, reads);
+
+    for (const char* account : {"access_token", "refresh_token"}) {
+        const std::string cmd = std::string("secret-tool clear service com.larkspur.automation account ") + account;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    EXPECT_EQ(google_oauth_status(app)->text,
+              R"({"configured":true,"connected":false,"email":"kim@example.com","clientIdHint":"client-id"})");
+    EXPECT_EQ(google::load_google_token_store(app)->access_token, "");
+    ASSERT_TRUE(google_oauth_disconnect(app).ok());
 }
