@@ -136,7 +136,8 @@ void reset_recorder_for_tests();
 // answer, everything recorded after it waits behind it.
 void record_event(platform::App& app, RecordingEvent event);
 void publish_recording_event(platform::App& app, const RecordingEvent& event);
-void flush_text_input(platform::App& app);
+// `at`: the time of the input that ends the text (so the text never comes after it in time); else now.
+void flush_text_input(platform::App& app, std::optional<int64_t> at = std::nullopt);
 std::optional<std::string> browser_name_for_app(const std::string& app_name);
 
 // One per session: appends every event to events.jsonl; on Stop finalises session.json and emits
