@@ -12,6 +12,7 @@
 #include "commands/google.h"
 #include "commands/google/store.h"
 #include "fake_app.h"
+#include "fakes/counting_secret_store.h"
 #include "platform/backend.h"
 #include "platform/linux/secret_service.h"
 
@@ -42,7 +43,7 @@ std::string file_text(const std::filesystem::path& p) {
 TEST(GoogleKeyring, SecretsGoToTheKeyringAndLeaveWithTheConnection) {
     platform::ScopedBackend<platform::SecretStore> real(
         platform::linux_desktop::make_secret_store("com.larkspur.automation"));
-    fakes::FakeApp app;
+    larkspur::fakes::FakeApp app;
     ASSERT_TRUE(google_oauth_save_config(app, "client-id", "keyring-secret").ok());
     ASSERT_TRUE(google::save_google_token_store(app, {"ya29.keyring", "1//keyring", 123, "kim@example.com"}).ok());
     EXPECT_EQ(keyring_lookup("client_secret"), "keyring-secret");
@@ -63,28 +64,10 @@ TEST(GoogleKeyring, SecretsGoToTheKeyringAndLeaveWithTheConnection) {
     EXPECT_EQ(keyring_lookup("client_secret"), std::nullopt);
 }
 
-namespace {
-
-// Counts the reads that reach the keyring.
-struct CountingStore : platform::SecretStore {
-    explicit CountingStore(std::shared_ptr<platform::SecretStore> inner) : inner(std::move(inner)) {}
-    Result<std::optional<std::string>> read(std::string_view name) override {
-        ++reads;
-        return inner->read(name);
-    }
-    Status write(std::string_view name, std::string_view value) override { return inner->write(name, value); }
-    Status remove(std::string_view name) override { return inner->remove(name); }
-    std::optional<uint64_t> change_count() override { return inner->change_count(); }
-    std::shared_ptr<platform::SecretStore> inner;
-    int reads = 0;
-};
-
-}  // namespace
-
 TEST(GoogleKeyring, ItemsClearedByAnotherProgramAreSeenAtOnceAndUnchangedOnesAreNotAskedAgain) {
-    auto counting = std::make_shared<CountingStore>(platform::linux_desktop::make_secret_store("com.larkspur.automation"));
+    auto counting = std::make_shared<::fakes::CountingSecretStore>(platform::linux_desktop::make_secret_store("com.larkspur.automation"));
     platform::ScopedBackend<platform::SecretStore> real(counting);
-    fakes::FakeApp app;
+    larkspur::fakes::FakeApp app;
     ASSERT_TRUE(google_oauth_save_config(app, "client-id", "keyring-secret").ok());
     ASSERT_TRUE(google::save_google_token_store(app, {"ya29.keyring", "1//keyring", 123, "kim@example.com"}).ok());
     const std::string connected = R"({"configured":true,"connected":true,"email":"kim@example.com","clientIdHint":"client-id"})";

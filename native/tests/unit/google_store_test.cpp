@@ -5,6 +5,7 @@
 #include "commands/google.h"
 #include "commands/google/store.h"
 #include "google_fixture.h"
+#include "fakes/counting_secret_store.h"
 
 using namespace larkspur;
 using namespace larkspur::google;
@@ -235,26 +236,8 @@ TEST_F(GoogleStore, AFailingSecretStoreIsReportedAndWritesNoFile) {
     EXPECT_FALSE(google_oauth_disconnect(app).ok());
 }
 
-namespace {
-
-// Counts what reaches the keyring.
-struct CountingStore : platform::SecretStore {
-    explicit CountingStore(std::shared_ptr<platform::SecretStore> inner) : inner(std::move(inner)) {}
-    Result<std::optional<std::string>> read(std::string_view name) override {
-        ++reads;
-        return inner->read(name);
-    }
-    Status write(std::string_view name, std::string_view value) override { return inner->write(name, value); }
-    Status remove(std::string_view name) override { return inner->remove(name); }
-    std::optional<uint64_t> change_count() override { return inner->change_count(); }
-    std::shared_ptr<platform::SecretStore> inner;
-    int reads = 0;
-};
-
-}  // namespace
-
 TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenItsItemsOrTheFileBesideThemChanged) {
-    auto counting = std::make_shared<CountingStore>(secrets);
+    auto counting = std::make_shared<::fakes::CountingSecretStore>(secrets);
     platform::ScopedBackend<platform::SecretStore> guard(counting);
     configure("client-id", "shh");
     connect();
