@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libfmt-dev libicu-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libatspi2.0-dev
-  libx11-dev libxtst-dev libxi-dev libxkbcommon-dev
+  libx11-dev libxtst-dev libxi-dev libxfixes-dev libxkbcommon-dev
   libbrotli-dev libssl-dev libcurl4-openssl-dev libsecret-1-dev nlohmann-json3-dev
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11 gnome-keyring libsecret-tools openbox dunst
   webkit2gtk-driver chromium minisign curl tzdata xdg-utils fonts-nanum

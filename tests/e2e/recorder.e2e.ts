@@ -13,12 +13,14 @@ import { TextField } from './lib/textField';
 const FIELD = { x: 1400, y: 300, width: 180, height: 50 };
 const CENTRE = { x: FIELD.x + FIELD.width / 2, y: FIELD.y + FIELD.height / 2 };
 
-// What the fake osascript answers: the frontmost application, and whether the focused field is secure.
-const osascript = (secure: boolean) => ({
+// What the fake osascript answers: the frontmost application, and whether the focused field is secure
+// (after slowMs).
+const osascript = (secure: boolean, slowMs = 0) => ({
   FAKE_OSASCRIPT_MATCH: 'to get name of first application process',
   FAKE_OSASCRIPT_MATCH_STDOUT: 'TextEdit\n',
   FAKE_OSASCRIPT_MATCH_1: 'return "yes"',
   FAKE_OSASCRIPT_MATCH_1_STDOUT: secure ? 'yes\n' : 'no\n',
+  FAKE_OSASCRIPT_MATCH_1_SLEEP_MS: String(slowMs),
 });
 
 interface Ev {
@@ -36,8 +38,8 @@ afterEach(async () => {
   app = undefined;
 });
 
-async function open(secure: boolean): Promise<LarkspurApp> {
-  const a = await launchApp({ env: osascript(secure) });
+async function open(secure: boolean, slowMs = 0): Promise<LarkspurApp> {
+  const a = await launchApp({ env: osascript(secure, slowMs) });
   await until('the recorder tap', () => (a.driverLog.join('').includes('Session recorder event tap running') ? true : undefined));
   await until('the panel', async () => ((await a.session.execute<boolean>(`return !!document.querySelector('[data-testid="recording-start"]')`)) ? true : undefined));
   field = new TextField(FIELD);
@@ -115,8 +117,33 @@ describe('the session recorder in the real window', () => {
     for (const w of want) expect(opened).toContain(w);
   });
 
+  it('with a secure-field check that takes a second, everything typed up to Stop is written, in order', async () => {
+    app = await open(false, 1000);
+    const a = app;
+    await clickPanel(a, 'recording-start');
+    await until('the stop button', async () => ((await a.session.execute<boolean>(`return !!document.querySelector('[data-testid="recording-stop"]')`)) ? true : undefined));
+    xdotool('mousemove', String(CENTRE.x), String(CENTRE.y), 'click', '1');
+    await field!.waitFor((l) => l === 'focus', 'the focus');
+    for (const [text, key] of [['ab', 'Tab'], ['cd', 'Return'], ['ef', 'Return'], ['gh', 'Tab']]) {
+      xdotool('type', '--delay', '100', text);
+      xdotool('key', '--delay', '100', key);
+    }
+    await until('the last key in the field', () => (field!.lines.filter((l) => l.startsWith('key Tab')).length === 2 ? true : undefined));
+    await clickPanel(a, 'recording-stop');
+    await until('the saved session row', async () => ((await a.session.execute<boolean>(`return !!document.querySelector('[data-testid="recording-session-row"]')`)) ? true : undefined));
+
+    const events = readEvents(sessionDir(a));
+    const mine = events.filter((e) => e.type === 'text_input' || e.type === 'key_chord');
+    expect(mine.map((e) => (e.type === 'text_input' ? `text ${e.text}` : `key ${e.keys}`))).toEqual([
+      'text ab', 'key Tab', 'text cd', 'key Enter', 'text ef', 'key Enter', 'text gh', 'key Tab',
+    ]);
+    const times = mine.map((e) => e.ts);
+    expect([...times].sort((x, y) => x - y)).toEqual(times);
+  });
+
   it('a secret typed while the secure-field probe answers "yes" appears nowhere', async () => {
-    app = await open(true);
+    // The check takes a second: the secret is typed right after the click moved the focus, before any answer.
+    app = await open(true, 1000);
     const a = app;
     await a.listen('recording-event');
     await clickPanel(a, 'recording-start');

@@ -16,6 +16,10 @@ Result<JsonText> as_json(Result<std::string> r) {
 
 Result<JsonText> google_oauth_start(platform::App& app) { return as_json(google::google_oauth_start_json(app)); }
 
+void google_oauth_start_beside(platform::App& app, std::function<void(Result<JsonText>)> done) {
+    google::google_oauth_start_beside(app, [done = std::move(done)](Result<std::string> r) { done(as_json(std::move(r))); });
+}
+
 Result<JsonText> google_oauth_status(platform::App& app) {
     return JsonText{google::write_status(google::read_auth_status(app))};
 }

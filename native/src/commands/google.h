@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@
 namespace larkspur {
 
 Result<JsonText> google_oauth_start(platform::App& app);
+// The command as the page calls it: the wait for the browser holds no other command.
+void google_oauth_start_beside(platform::App& app, std::function<void(Result<JsonText>)> done);
 Result<JsonText> google_oauth_status(platform::App& app);
 Result<std::string> google_oauth_disconnect(platform::App& app);
 Result<std::string> google_oauth_save_config(platform::App& app, const std::string& client_id,

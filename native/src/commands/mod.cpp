@@ -135,7 +135,11 @@ constexpr Command kCommands[] = {
          ARGS_OR_REJECT;
          answer(r, web_click_selector(app, browser, script));
      }},
-    {"google_oauth_start", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, google_oauth_start(app)); }},
+    {"google_oauth_start",
+     [](Call& c, Args&, platform::App& app, Responder&) {
+         // Answered from the sign-in's own thread; the command thread goes on at once.
+         google_oauth_start_beside(app, [responder = c.responder](Result<JsonText> res) { answer(*responder, std::move(res)); });
+     }},
     {"execute_applescript",
      [](Call&, Args& a, platform::App& app, Responder& r) {
          auto script = a.string("script");

@@ -57,6 +57,7 @@ Result<JsonText> start_session_recording(platform::App& app) {
     put(LAST_FOCUSED_APP, std::optional<std::string>());
     put(LAST_BROWSER_URL, std::optional<std::string>());
     put(TEXT_INPUT_BUFFER, std::string());
+    put(TEXT_INPUT_CHECK, std::shared_ptr<SecureCheck>());
     SECURE_FIELD_FOCUSED = false;
     note_focus_moved();  // nothing is known yet about the focused field
 
@@ -87,8 +88,11 @@ Result<JsonText> start_session_recording(platform::App& app) {
 
 Result<JsonText> stop_session_recording(platform::App& app) {
     if (!RECORDING_ACTIVE.load()) return err("No active recording");
-    flush_text_input(app);
     RECORDING_ACTIVE = false;
+    flush_text_input(app);
+    // Typed text waiting for its secure-field answer, and what came after it, goes in first; a check
+    // that never answers leaves its text masked.
+    if (!wait_until_nothing_held(kWriterDrainLimit)) release_held_events(app, now_ms(), true);
     std::optional<std::string> id = take(CURRENT_SESSION_ID);
     if (!id) return err("Missing session id");
     std::unique_ptr<EventSender> sender = take(EVENT_SENDER);

@@ -14,9 +14,11 @@ struct FakeSecretStore : larkspur::platform::SecretStore {
         std::lock_guard lock(mu);
         return items_;
     }
+    // Another program's change.
     void put(const std::string& name, const std::string& value) {
         std::lock_guard lock(mu);
         items_[name] = value;
+        ++changes;
     }
     // While set, every call fails with this text.
     void fail_with(std::optional<std::string> text) {
@@ -36,18 +38,25 @@ struct FakeSecretStore : larkspur::platform::SecretStore {
         if (failure) return larkspur::err(*failure);
         if (value.empty()) items_.erase(std::string(name));
         else items_[std::string(name)] = std::string(value);
+        ++changes;
         return larkspur::ok_status();
     }
     larkspur::Status remove(std::string_view name) override {
         std::lock_guard lock(mu);
         if (failure) return larkspur::err(*failure);
         items_.erase(std::string(name));
+        ++changes;
         return larkspur::ok_status();
+    }
+    std::optional<uint64_t> change_count() override {
+        std::lock_guard lock(mu);
+        return changes;
     }
 
 private:
     mutable std::mutex mu;
     std::map<std::string, std::string> items_;
+    uint64_t changes = 0;
     std::optional<std::string> failure;
 };
 

@@ -6,7 +6,7 @@
 // What it answers is set per program NAME (upper-case, e.g. OSASCRIPT):
 //   FAKE_<NAME>_STDOUT, FAKE_<NAME>_STDERR  texts to print
 //   FAKE_<NAME>_EXIT                        exit status (default 0)
-//   FAKE_<NAME>_SLEEP_MS                    delay before answering
+//   FAKE_<NAME>_SLEEP_MS                    delay before answering (a rule's own: _MATCH_1_SLEEP_MS, ...)
 //   FAKE_<NAME>_MATCH                       when an argument contains this text, the answer is taken from
 //                                           FAKE_<NAME>_MATCH_STDOUT, _MATCH_STDERR and _MATCH_EXIT instead
 //   FAKE_<NAME>_MATCH_1 ... _MATCH_9        more such rules, each with its own _STDOUT, _STDERR and _EXIT
@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    if (const char* ms = answer != "FAKE_" + upper ? env(answer + "_SLEEP_MS") : nullptr)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
     if (const char* out = env(answer + "_STDOUT")) std::fputs(out, stdout);
     if (const char* err = env(answer + "_STDERR")) std::fputs(err, stderr);
     const char* code = env(answer + "_EXIT");

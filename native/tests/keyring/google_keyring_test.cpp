@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "commands/google.h"
 #include "commands/google/store.h"
 #include "fake_app.h"
+#include "fakes/counting_secret_store.h"
 #include "platform/backend.h"
 #include "platform/linux/secret_service.h"
 
@@ -40,7 +43,7 @@ std::string file_text(const std::filesystem::path& p) {
 TEST(GoogleKeyring, SecretsGoToTheKeyringAndLeaveWithTheConnection) {
     platform::ScopedBackend<platform::SecretStore> real(
         platform::linux_desktop::make_secret_store("com.larkspur.automation"));
-    fakes::FakeApp app;
+    larkspur::fakes::FakeApp app;
     ASSERT_TRUE(google_oauth_save_config(app, "client-id", "keyring-secret").ok());
     ASSERT_TRUE(google::save_google_token_store(app, {"ya29.keyring", "1//keyring", 123, "kim@example.com"}).ok());
     EXPECT_EQ(keyring_lookup("client_secret"), "keyring-secret");
@@ -59,4 +62,27 @@ TEST(GoogleKeyring, SecretsGoToTheKeyringAndLeaveWithTheConnection) {
     EXPECT_EQ(keyring_lookup("client_secret"), "keyring-secret");
     ASSERT_TRUE(google_oauth_save_config(app, "client-id", "").ok());
     EXPECT_EQ(keyring_lookup("client_secret"), std::nullopt);
+}
+
+TEST(GoogleKeyring, ItemsClearedByAnotherProgramAreSeenAtOnceAndUnchangedOnesAreNotAskedAgain) {
+    auto counting = std::make_shared<::fakes::CountingSecretStore>(platform::linux_desktop::make_secret_store("com.larkspur.automation"));
+    platform::ScopedBackend<platform::SecretStore> real(counting);
+    larkspur::fakes::FakeApp app;
+    ASSERT_TRUE(google_oauth_save_config(app, "client-id", "keyring-secret").ok());
+    ASSERT_TRUE(google::save_google_token_store(app, {"ya29.keyring", "1//keyring", 123, "kim@example.com"}).ok());
+    const std::string connected = R"({"configured":true,"connected":true,"email":"kim@example.com","clientIdHint":"client-id"})";
+    EXPECT_EQ(google_oauth_status(app)->text, connected);
+    const int reads = counting->reads;
+    EXPECT_EQ(google_oauth_status(app)->text, connected);
+    EXPECT_EQ(google::load_google_token_store(app)->access_token, "ya29.keyring");
+    EXPECT_EQ(counting->reads, reads);
+
+    for (const char* account : {"access_token", "refresh_token"}) {
+        const std::string cmd = std::string("secret-tool clear service com.larkspur.automation account ") + account;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    EXPECT_EQ(google_oauth_status(app)->text,
+              R"({"configured":true,"connected":false,"email":"kim@example.com","clientIdHint":"client-id"})");
+    EXPECT_EQ(google::load_google_token_store(app)->access_token, "");
+    ASSERT_TRUE(google_oauth_disconnect(app).ok());
 }

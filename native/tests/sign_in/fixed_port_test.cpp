@@ -3,10 +3,14 @@
 // their own, so no two bind the port at once.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
+#include "bridge/command_sequence.h"
 #include "commands/google.h"
+#include "commands/mod.h"
 #include "commands/google/sign_in.h"
 #include "fakes/tool_fakes.h"
 #include "google_fixture.h"
@@ -22,6 +26,35 @@ namespace {
 class FixedPort : public GoogleTest {
 protected:
     FixedPort() { configure("client-1234567890.apps.example"); }
+
+    // One command's answer, from whichever thread gives it.
+    struct Answer : platform::Responder {
+        void resolve(std::string t) override { done("ok " + t); }
+        void reject(std::string t) override { done("error " + t); }
+        void done(std::string t) {
+            std::lock_guard lock(mu);
+            text = std::move(t);
+            cv.notify_all();
+        }
+        std::string wait() {
+            std::unique_lock lock(mu);
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return !text.empty(); });
+            return text;
+        }
+        std::mutex mu;
+        std::condition_variable cv;
+        std::string text;
+    };
+    std::shared_ptr<Answer> push(bridge::CommandSequence& commands, const std::string& name) {
+        auto answer = std::make_shared<Answer>();
+        platform::Call call;
+        call.name = name;
+        call.args = json::Value::object();
+        call.responder = answer;
+        call.app = &app;
+        commands.push(std::move(call));
+        return answer;
+    }
 
     // The address the stand-in `open` was given, once it has been run.
     std::string opened_address(const ToolFakes& fakes) {
@@ -66,5 +99,25 @@ TEST_F(FixedPort, APortHeldByAnotherProgramFailsAtOnceAndClearsTheFlag) {
     EXPECT_EQ(google_oauth_start(app).error(),
               "OAuth 콜백 포트 17843 바인드 실패 (이미 로그인 진행 중일 수 있음): Address already in use (os error 98)");
     EXPECT_TRUE(fakes.calls().empty());
+    EXPECT_FALSE(GOOGLE_OAUTH_IN_PROGRESS.load());
+}
+
+TEST_F(FixedPort, WhileTheSignInWaitsForTheBrowserOtherCommandsAnswerAndASecondStartIsRefused) {
+    ToolFakes fakes({"open"});
+    bridge::CommandSequence commands;
+    commands.start([](platform::Call call) { return handle_invoke(std::move(call)); });
+    auto sign_in = push(commands, "google_oauth_start");
+    const std::string address = opened_address(fakes);
+    ASSERT_FALSE(address.empty());
+
+    EXPECT_EQ(push(commands, "google_oauth_status")->wait(),
+              R"(ok {"configured":true,"connected":false,"email":null,"clientIdHint":"client…mple"})");
+    EXPECT_EQ(push(commands, "google_oauth_start")->wait(),
+              "error 이미 Google 로그인이 진행 중입니다. 열린 브라우저 탭에서 완료해 주세요.");
+
+    // The browser comes back with a refusal: the sign-in answers and a new one may start.
+    const std::string state = field_of(query_of(address), "state");
+    EXPECT_EQ(http_exchange(17843, get_request("/?error=access_denied&state=" + state)), FAILURE_REPLY);
+    EXPECT_EQ(sign_in->wait(), "error Google OAuth error: access_denied");
     EXPECT_FALSE(GOOGLE_OAUTH_IN_PROGRESS.load());
 }

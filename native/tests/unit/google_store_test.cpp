@@ -5,6 +5,7 @@
 #include "commands/google.h"
 #include "commands/google/store.h"
 #include "google_fixture.h"
+#include "fakes/counting_secret_store.h"
 
 using namespace larkspur;
 using namespace larkspur::google;
@@ -219,44 +220,43 @@ TEST_F(GoogleStore, AFailingSecretStoreIsReportedAndWritesNoFile) {
     EXPECT_FALSE(fs::exists(data("google_oauth_config.json")));
     EXPECT_FALSE(save_google_token_store(app, {"a", "r", 1, std::nullopt}).ok());
     EXPECT_FALSE(fs::exists(data("google_oauth.json")));
+
+    // Nothing to store or to remove needs no keyring; a keyring that answers with another error still fails.
+    auto disconnected = google_oauth_disconnect(app);
+    ASSERT_TRUE(disconnected.ok()) << disconnected.error();
+    EXPECT_EQ(*disconnected, "Google 계정 연결을 해제했습니다.");
+    auto saved = google_oauth_save_config(app, " id ", "");
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(*saved, "Google OAuth 설정을 저장했습니다.");
+    EXPECT_EQ(resolve_google_client_config(app).client_id, "id");
+    secrets->fail_with("the keyring did not answer: it may be locked or waiting for its password");
+    EXPECT_FALSE(google_oauth_disconnect(app).ok());
+    secrets->fail_with("no keyring available: there is no D-Bus session bus");
+    write_text(data("google_oauth.json"), R"({"access_token":"","refresh_token":""})");
+    EXPECT_FALSE(google_oauth_disconnect(app).ok());
 }
 
-namespace {
-
-// Counts what reaches the keyring.
-struct CountingStore : platform::SecretStore {
-    explicit CountingStore(std::shared_ptr<platform::SecretStore> inner) : inner(std::move(inner)) {}
-    Result<std::optional<std::string>> read(std::string_view name) override {
-        ++reads;
-        return inner->read(name);
-    }
-    Status write(std::string_view name, std::string_view value) override { return inner->write(name, value); }
-    Status remove(std::string_view name) override { return inner->remove(name); }
-    std::shared_ptr<platform::SecretStore> inner;
-    int reads = 0;
-};
-
-}  // namespace
-
-TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenTheFileBesideItsItemsChanged) {
-    auto counting = std::make_shared<CountingStore>(secrets);
+TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenItsItemsOrTheFileBesideThemChanged) {
+    auto counting = std::make_shared<::fakes::CountingSecretStore>(secrets);
     platform::ScopedBackend<platform::SecretStore> guard(counting);
     configure("client-id", "shh");
     connect();
     for (int i = 0; i < 3; ++i) ASSERT_NE(status().find(R"("connected":true)"), std::string::npos);
     EXPECT_EQ(counting->reads, 3);  // client_secret, access_token, refresh_token: once
 
-    // Our own saves are remembered as written.
+    // Our own saves are remembered as written; the other items are asked once more.
     ASSERT_TRUE(save_google_token_store(app, {"ya29.next", "1//next", 9, std::nullopt}).ok());
     EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.next");
     EXPECT_EQ(resolve_google_client_config(app).client_secret, "shh");
-    EXPECT_EQ(counting->reads, 3);
+    EXPECT_EQ(counting->reads, 4);
 
-    // Another writer: the items, then the file.
+    // Another program changes an item, the file stays: the keyring is the truth.
     secrets->put("access_token", "ya29.other");
+    EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
+    EXPECT_EQ(counting->reads, 6);
     write_text(data("google_oauth.json"), read_text(data("google_oauth.json")) + "\n");
     EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
-    EXPECT_EQ(counting->reads, 5);
+    EXPECT_EQ(counting->reads, 8);
 
     // A keyring that fails is asked again next time.
     secrets->fail_with("no keyring available: x");

@@ -56,6 +56,12 @@ TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
     press({XK_Super_L, XK_c});
     press({XK_Control_L, XK_c});
     press({XK_F5});
+    // Keys without a code of the key table: Help's code for Insert, codes of their own for the others.
+    press({XK_Control_L, XK_Insert});
+    press({XK_Control_L, XK_Pause});
+    press({XK_Control_L, XK_Scroll_Lock});
+    const std::string pause = "vk" + std::to_string(256 + XKeysymToKeycode(d, XK_Pause));
+    const std::string scroll = "vk" + std::to_string(256 + XKeysymToKeycode(d, XK_Scroll_Lock));
     XTestFakeMotionEvent(d, -1, 50, 60, CurrentTime);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
@@ -85,12 +91,16 @@ TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
             if (const json::Value* f = v.find(key)) k.set(key, *f);
         got.push_back(json::write_compact(k));
     }
+    EXPECT_NE(pause, scroll);
     EXPECT_EQ(got, (std::vector<std::string>{
                        R"({"type":"text_input","text":"abC"})",
                        R"({"type":"key_chord","keys":"Enter","modifiers":[]})",
                        R"({"type":"key_chord","keys":"c","modifiers":["cmd"]})",
                        R"({"type":"key_chord","keys":"\u0003","modifiers":["ctrl"]})",
                        R"({"type":"key_chord","keys":"F5","modifiers":[]})",
+                       R"({"type":"key_chord","keys":"vk114","modifiers":["ctrl"]})",
+                       R"({"type":"key_chord","keys":")" + pause + R"(","modifiers":["ctrl"]})",
+                       R"({"type":"key_chord","keys":")" + scroll + R"(","modifiers":["ctrl"]})",
                        R"({"type":"mouse_click","x":50.0,"y":60.0,"button":"left"})",
                    }));
     recorder::set_thread_starter_for_tests(nullptr);

@@ -15,6 +15,8 @@
 #include "platform/screen_capture.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/XTest.h>
 #undef Status
 
 using namespace larkspur;
@@ -99,6 +101,45 @@ TEST(ScreenCapture, TheWholeScreenAsPng) {
     EXPECT_EQ(img->at(200, 100), (std::array<int, 3>{0x33, 0x66, 0xcc}));
     EXPECT_EQ(img->at(263, 147), (std::array<int, 3>{0x33, 0x66, 0xcc}));
     EXPECT_NE(img->at(264, 148), (std::array<int, 3>{0x33, 0x66, 0xcc}));
+}
+
+TEST(ScreenCapture, WithThePointerItIsDrawnAtItsPlace) {
+    Swatch swatch(300, 300, 0x3366cc);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d);
+    XTestFakeMotionEvent(d, -1, 330, 320, CurrentTime);
+    XSync(d, False);
+    // An opaque pixel of the pointer as the server draws it, and where it lands on the screen.
+    XFixesCursorImage* cursor = XFixesGetCursorImage(d);
+    ASSERT_TRUE(cursor);
+    int px = -1, py = -1;
+    std::array<int, 3> colour{};
+    for (int i = 0; i < cursor->width * cursor->height && px < 0; ++i) {
+        const unsigned long argb = cursor->pixels[i];
+        const std::array<int, 3> c{int(argb >> 16 & 0xff), int(argb >> 8 & 0xff), int(argb & 0xff)};
+        if ((argb >> 24 & 0xff) == 0xff && c != std::array<int, 3>{0x33, 0x66, 0xcc}) {
+            px = cursor->x - cursor->xhot + i % cursor->width;
+            py = cursor->y - cursor->yhot + i / cursor->width;
+            colour = c;
+        }
+    }
+    XFree(cursor);
+    XCloseDisplay(d);
+    ASSERT_GE(px, 300);
+    ASSERT_GE(py, 300);
+
+    auto plain = platform::linux_x11::make_screen_capture();
+    auto with_pointer = platform::linux_x11::make_screen_capture(true);
+    std::unique_ptr<Decoded> img;
+    for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+        img = decode(*plain->capture_png());
+        if (img->at(px, py) == std::array<int, 3>{0x33, 0x66, 0xcc}) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(img->at(px, py), (std::array<int, 3>{0x33, 0x66, 0xcc}));  // the root window's picture alone
+    auto png = with_pointer->capture_png();
+    ASSERT_TRUE(png.ok()) << png.error();
+    EXPECT_EQ(decode(*png)->at(px, py), colour);
 }
 
 TEST(ScreenCapture, IntoAFileOnlyItsOwnerReads) {

@@ -3,6 +3,8 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -297,17 +299,45 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     return status;
 }
 
-Result<std::string> google_oauth_start_json(platform::App& app, const SignInOptions& options) {
+namespace {
+
+const char* const kInProgressText = "이미 Google 로그인이 진행 중입니다. 열린 브라우저 탭에서 완료해 주세요.";
+
+// True when this caller now holds the sign-in; false (logged) when one runs already.
+bool enter_sign_in() {
     log_line("start");
     if (GOOGLE_OAUTH_IN_PROGRESS.exchange(true, std::memory_order_acq_rel)) {
         log_line("already in progress \u2014 reject");
-        return err("이미 Google 로그인이 진행 중입니다. 열린 브라우저 탭에서 완료해 주세요.");
+        return false;
     }
+    return true;
+}
+
+// The flow of the caller that entered, then the flag is cleared whatever the outcome.
+Result<std::string> sign_in_entered(platform::App& app, const SignInOptions& options) {
     auto status = run_google_oauth_flow(app, options);
     if (!status) log_line("failed: " + status.error());
     GOOGLE_OAUTH_IN_PROGRESS.store(false, std::memory_order_release);
     if (!status) return err(status.error());
     return write_status(*status);
+}
+
+}  // namespace
+
+Result<std::string> google_oauth_start_json(platform::App& app, const SignInOptions& options) {
+    if (!enter_sign_in()) return err(kInProgressText);
+    return sign_in_entered(app, options);
+}
+
+void google_oauth_start_beside(platform::App& app, std::function<void(Result<std::string>)> done,
+                               const SignInOptions& options) {
+    if (!enter_sign_in()) return done(err(kInProgressText));
+    try {
+        std::thread([&app, done, options] { done(sign_in_entered(app, options)); }).detach();
+    } catch (const std::system_error& e) {
+        GOOGLE_OAUTH_IN_PROGRESS.store(false, std::memory_order_release);
+        done(err(e.what()));
+    }
 }
 
 Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuthConfig& config) {

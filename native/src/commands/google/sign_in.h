@@ -71,6 +71,10 @@ struct SignInOptions {
 Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInOptions& options = {});
 // The command: one sign-in at a time; the status, or the error text.
 Result<std::string> google_oauth_start_json(platform::App& app, const SignInOptions& options = {});
+// The same beside the caller: the sign-in runs on a thread of its own and `done` gets its answer there (a
+// second start while one runs is answered at once, on the caller's thread).
+void google_oauth_start_beside(platform::App& app, std::function<void(Result<std::string>)> done,
+                               const SignInOptions& options = {});
 
 Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuthConfig& config);
 

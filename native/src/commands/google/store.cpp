@@ -87,9 +87,9 @@ std::optional<GoogleTokenStore> read_token_file(const fs::path& path, struct sta
     return s;
 }
 
-// A keyring round trip costs milliseconds and a Sheets request needs three items. We write an item only
-// together with the file beside it (the items first, then the file), so an item read is kept until that
-// file changes; then the keyring is asked again.
+// A keyring round trip costs milliseconds and a Sheets request needs three items. An item read is kept
+// while the store reports no change of its items (another program's included) and the file beside it is
+// the same; a store that cannot report changes is asked every time.
 struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -103,6 +103,7 @@ struct Stamp {
 struct CachedSecret {
     const platform::SecretStore* backend = nullptr;
     Stamp stamp;
+    uint64_t changes = 0;
     std::optional<std::string> value;
 };
 std::mutex secret_mu;
@@ -125,10 +126,12 @@ std::optional<std::string> stored_secret(const char* name, const fs::path& besid
     auto backend = platform::Backend<platform::SecretStore>::get();
     const Stamp stamp = stamp_of(st);
     const std::string key = cache_key(beside, name);
-    {
+    const std::optional<uint64_t> changes = backend->change_count();
+    if (changes) {
         std::lock_guard lock(secret_mu);
         auto it = secret_cache().find(key);
-        if (it != secret_cache().end() && it->second.backend == backend.get() && it->second.stamp == stamp)
+        if (it != secret_cache().end() && it->second.backend == backend.get() && it->second.stamp == stamp &&
+            it->second.changes == *changes)
             return it->second.value;
     }
     auto r = backend->read(name);
@@ -136,7 +139,8 @@ std::optional<std::string> stored_secret(const char* name, const fs::path& besid
     std::optional<std::string> value;
     if (r.value() && !r.value()->empty()) value = *r.value();
     std::lock_guard lock(secret_mu);
-    secret_cache()[key] = {backend.get(), stamp, value};
+    if (changes) secret_cache()[key] = {backend.get(), stamp, *changes, value};
+    else secret_cache().erase(key);
     return value;
 }
 
@@ -144,14 +148,15 @@ std::optional<std::string> stored_secret(const char* name, const fs::path& besid
 void remember_secrets(const fs::path& beside, std::initializer_list<std::pair<const char*, std::string_view>> items) {
     auto backend = platform::Backend<platform::SecretStore>::get();
     const auto stamp = stamp_of(beside);
+    const std::optional<uint64_t> changes = backend->change_count();
     std::lock_guard lock(secret_mu);
     for (const auto& [name, value] : items) {
-        if (!stamp) {
+        if (!stamp || !changes) {
             secret_cache().erase(cache_key(beside, name));
             continue;
         }
         secret_cache()[cache_key(beside, name)] = {
-            backend.get(), *stamp, value.empty() ? std::nullopt : std::optional<std::string>(value)};
+            backend.get(), *stamp, *changes, value.empty() ? std::nullopt : std::optional<std::string>(value)};
     }
 }
 
@@ -161,6 +166,9 @@ void forget_secrets(const fs::path& beside, std::initializer_list<const char*> n
 }
 
 bool is_blank(std::string_view s) { return text::trim(s).empty(); }
+
+// Removing from a store that cannot be reached: nothing there can be read either.
+bool unreachable(const Status& s) { return !s && std::string_view(s.error()).starts_with(platform::kNoSecretStorePrefix); }
 
 std::string env_or_empty(const ResolveContext& c, const char* name) {
     if (!c.getenv) return {};
@@ -360,7 +368,9 @@ Result<std::string> save_client_config(platform::App& app, const std::string& cl
     auto path = google_data_file_path(app, CONFIG_FILE);
     if (!path.ok()) return err(path.error());
     forget_secrets(*path, {ITEM_CLIENT_SECRET});
-    if (Status w = platform::Backend<platform::SecretStore>::get()->write(ITEM_CLIENT_SECRET, secret); !w)
+    // An empty secret is nothing to store: a keyring that cannot be reached holds none for us either.
+    if (Status w = platform::Backend<platform::SecretStore>::get()->write(ITEM_CLIENT_SECRET, secret);
+        !w && !(secret.empty() && unreachable(w)))
         return err(w.error());
     if (Status w = files::write_private_file(*path, pretty_config(id)); !w) return err(w.error());
     remember_secrets(*path, {{ITEM_CLIENT_SECRET, secret}});
@@ -371,13 +381,13 @@ Result<std::string> disconnect(platform::App& app) {
     auto path = google_data_file_path(app, TOKEN_FILE);
     if (!path.ok()) return err(path.error());
     struct stat st;
-    if (::lstat(path->c_str(), &st) == 0) {
-        if (::unlink(path->c_str()) != 0) return err(text::os_error_text(errno));
-    }
+    const bool connected = ::lstat(path->c_str(), &st) == 0;
+    if (connected && ::unlink(path->c_str()) != 0) return err(text::os_error_text(errno));
     forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
+    // Without the file nothing is stored to remove; a keyring that cannot be reached is no failure then.
     auto secrets = platform::Backend<platform::SecretStore>::get();
-    if (Status r = secrets->remove(ITEM_ACCESS_TOKEN); !r) return err(r.error());
-    if (Status r = secrets->remove(ITEM_REFRESH_TOKEN); !r) return err(r.error());
+    for (const char* item : {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN})
+        if (Status r = secrets->remove(item); !r && (connected || !unreachable(r))) return err(r.error());
     return std::string("Google 계정 연결을 해제했습니다.");
 }
 

@@ -101,15 +101,43 @@ extern std::atomic<bool> RECORDER_THREADS_STARTED;
 extern std::atomic<uint64_t> FOCUS_MOVES;
 extern std::atomic<uint64_t> SECURE_FIELD_CHECKED_AT_MOVE;
 void note_focus_moved();
-// Runs the secure-field query and stores its answer.
+// Runs the secure-field query for the frontmost application and stores its answer.
 void query_secure_field();
 
+// The secure-field answer for one focus; typed text waits for it before it is recorded.
+struct SecureCheck {
+    enum State { pending, plain, secure, unknown };  // unknown: no answer in time, so the text is masked
+    std::atomic<int> state{pending};
+    int64_t started_ms = 0;  // now_ms() when it was asked
+};
+// A check that has not answered after this long counts as unknown.
+inline constexpr int64_t kSecureCheckLimitMs = 5000;
+// The check of the text in TEXT_INPUT_BUFFER; none when the poller's answer was already for its focus.
+extern Locked<std::shared_ptr<SecureCheck>> TEXT_INPUT_CHECK;
+
+// Asks whether the focused element of app_name is a secure field: the accessibility query, and in a
+// browser the page probe as well.
+SecureCheck::State ask_secure_field(const std::optional<std::string>& app_name);
+// The check for text typed now: the running one of this focus, a new one (asked on its own thread) when
+// the focus moved since the last answer, or none.
+std::shared_ptr<SecureCheck> secure_check_for_typing(platform::App& app, const std::optional<std::string>& app_name);
+// Records what waits on answered checks, in order; at `now_ms` a check older than the limit counts as
+// unknown, and `force` counts every pending one so.
+void release_held_events(platform::App& app, int64_t now_ms, bool force = false);
+// Waits until nothing is held; false after the limit.
+bool wait_until_nothing_held(std::chrono::milliseconds limit);
+
+// True while a check's own thread runs (tests wait for it to end).
+bool secure_checks_running();
 // Back to the state of a fresh process (between tests; no session may run).
 void reset_recorder_for_tests();
 
+// Events are published in the order they are recorded; while typed text waits for its secure-field
+// answer, everything recorded after it waits behind it.
 void record_event(platform::App& app, RecordingEvent event);
 void publish_recording_event(platform::App& app, const RecordingEvent& event);
-void flush_text_input(platform::App& app);
+// `at`: the time of the input that ends the text (so the text never comes after it in time); else now.
+void flush_text_input(platform::App& app, std::optional<int64_t> at = std::nullopt);
 std::optional<std::string> browser_name_for_app(const std::string& app_name);
 
 // One per session: appends every event to events.jsonl; on Stop finalises session.json and emits

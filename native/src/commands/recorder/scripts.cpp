@@ -1,6 +1,7 @@
 #include "commands/recorder/scripts.h"
 
 #include <chrono>
+#include <variant>
 
 #include "commands/web/page_scripts.h"
 #include "text/text_util.h"
@@ -108,7 +109,7 @@ const std::string PAGE_PROBE_SCRIPT =
     "for(var j=0;j<c.length;j++){if(c[j]!=null&&String(c[j])!==''){text=String(c[j]);break;}}"
     "text=text.trim().slice(0,80);}"
     "return JSON.stringify({tag:isEl?el.tagName.toLowerCase():'',text:text,selector:selector,"
-    "scrollX:window.scrollX||0,scrollY:window.scrollY||0,url:location.href});"
+    "scrollX:window.scrollX||0,scrollY:window.scrollY||0,url:location.href,secret:secret});"
     "})()";
 
 std::optional<std::string> page_probe_wrapper(const std::string& browser) {
@@ -121,12 +122,30 @@ std::optional<std::string> page_probe_wrapper(const std::string& browser) {
     return std::nullopt;
 }
 
-std::optional<std::string> query_osascript(const std::string& script) {
+std::optional<json::Value> parse_page_probe_answer(const std::string& raw) {
+    std::string cleaned = raw;
+    size_t from = cleaned.find_first_not_of('"');
+    if (from == std::string::npos) cleaned.clear();
+    else cleaned = cleaned.substr(from, cleaned.find_last_not_of('"') - from + 1);
+    for (size_t at = 0; (at = cleaned.find("\\\"", at)) != std::string::npos;) cleaned.replace(at, 2, "\""), ++at;
+    const std::string* tries[] = {&cleaned, &raw};
+    for (const std::string* text : tries) {
+        auto parsed = json::parse(*text);
+        if (auto* v = std::get_if<json::Value>(&parsed)) return std::move(*v);
+    }
+    return std::nullopt;
+}
+
+QueryAnswer ask_osascript(const std::string& script) {
     platform::ProcessOptions options;
     options.timeout = std::chrono::milliseconds(5000);
     auto run = platform::run_process({"osascript", "-e", script}, options);
-    if (!run || !run->success()) return std::nullopt;
-    return text_util::lossy_utf8(run->out);
+    if (!run) return {};
+    if (run->timed_out) return {std::nullopt, true};
+    if (!run->success()) return {};
+    return {text_util::lossy_utf8(run->out), false};
 }
+
+std::optional<std::string> query_osascript(const std::string& script) { return ask_osascript(script).out; }
 
 }  // namespace larkspur::recorder

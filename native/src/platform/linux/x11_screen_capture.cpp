@@ -2,8 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -58,6 +60,30 @@ std::vector<unsigned char> rgb_of(const XImage& img) {
     return rgb;
 }
 
+// The pointer as X draws it (premultiplied ARGB), laid over the picture at its place.
+void draw_pointer(Display* d, std::vector<unsigned char>& rgb, int w, int h) {
+    int event_base = 0, error_base = 0;
+    if (!XFixesQueryExtension(d, &event_base, &error_base)) return;
+    XFixesCursorImage* cursor = XFixesGetCursorImage(d);
+    if (!cursor) return;
+    const int left = cursor->x - cursor->xhot, top = cursor->y - cursor->yhot;
+    for (int cy = 0; cy < cursor->height; ++cy) {
+        const int y = top + cy;
+        if (y < 0 || y >= h) continue;
+        for (int cx = 0; cx < cursor->width; ++cx) {
+            const int x = left + cx;
+            if (x < 0 || x >= w) continue;
+            const unsigned long argb = cursor->pixels[size_t(cy) * cursor->width + cx];
+            const unsigned a = (argb >> 24) & 0xff;
+            if (!a) continue;
+            unsigned char* px = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            const unsigned src[3] = {unsigned(argb >> 16) & 0xff, unsigned(argb >> 8) & 0xff, unsigned(argb) & 0xff};
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<unsigned char>(std::min(255u, src[c] + px[c] * (255 - a) / 255));
+        }
+    }
+    XFree(cursor);
+}
+
 Result<std::string> encode_png(std::vector<unsigned char>& rgb, int w, int h) {
     std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf(
         gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, w, h, w * 3, nullptr, nullptr),
@@ -82,6 +108,8 @@ struct ImageFree {
 
 class X11ScreenCapture : public ScreenCapture {
 public:
+    explicit X11ScreenCapture(bool with_pointer) : with_pointer_(with_pointer) {}
+
     Result<std::string> capture_png() override {
         std::unique_ptr<Display, decltype(&XCloseDisplay)> d(XOpenDisplay(nullptr), XCloseDisplay);
         if (!d) {
@@ -100,12 +128,18 @@ public:
         std::unique_ptr<XImage, ImageFree> img(raw);
         if (!img || refused) return err("screen capture: the X server refused to give the screen's picture");
         std::vector<unsigned char> rgb = rgb_of(*img);
+        if (with_pointer_) draw_pointer(d.get(), rgb, w, h);
         return encode_png(rgb, w, h);
     }
+
+private:
+    bool with_pointer_;
 };
 
 }  // namespace
 
-std::shared_ptr<ScreenCapture> make_screen_capture() { return std::make_shared<X11ScreenCapture>(); }
+std::shared_ptr<ScreenCapture> make_screen_capture(bool with_pointer) {
+    return std::make_shared<X11ScreenCapture>(with_pointer);
+}
 
 }  // namespace larkspur::platform::linux_x11

@@ -6,7 +6,8 @@
 
 namespace larkspur::platform::linux_x11 {
 
-// Opens its own display connection ($DISPLAY) for each capture, so any thread may call it.
-std::shared_ptr<ScreenCapture> make_screen_capture();
+// Opens its own display connection ($DISPLAY) for each capture, so any thread may call it. The root
+// window's picture holds no pointer: with_pointer draws it in.
+std::shared_ptr<ScreenCapture> make_screen_capture(bool with_pointer = false);
 
 }  // namespace larkspur::platform::linux_x11

@@ -2,7 +2,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/XF86keysym.h>
 #include <X11/extensions/record.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <xkbcommon/xkbcommon.h>
 #undef Status  // Xlib's macro; ours is a type
@@ -16,6 +18,26 @@ namespace larkspur::platform::linux_x11 {
 namespace {
 
 using clock = std::chrono::steady_clock;
+
+// Keys of the macOS keyboard that the key table gives no code, by what they type unshifted.
+constexpr std::pair<unsigned long, uint16_t> kMoreMacCodes[] = {
+    {XK_less, 10},  // the ISO key beside the left Shift
+    {XK_Insert, 114},  // Help sits where Insert is
+    {XK_F17, 64}, {XK_F18, 79}, {XK_F19, 80}, {XK_F20, 90},
+    {XK_yen, 93}, {XK_kana_RO, 94}, {XK_KP_Separator, 95},  // JIS keys
+    {XK_Hangul, 104}, {XK_Hangul_Hanja, 102},  // the two language keys
+    {XF86XK_AudioRaiseVolume, 72}, {XF86XK_AudioLowerVolume, 73}, {XF86XK_AudioMute, 74},
+    {XK_Menu, 110},
+};
+// Codes of keys the macOS keyboard lacks: above every macOS code, one per X key code.
+constexpr uint16_t kOwnCodesFrom = 0x100;
+
+uint16_t recorded_vk(KeySym ks, unsigned keycode) {
+    for (const auto& [sym, vk] : kMoreMacCodes)
+        if (sym == ks) return vk;
+    if (auto vk = keysym_to_vk(ks)) return *vk;
+    return static_cast<uint16_t>(kOwnCodesFrom + keycode);
+}
 
 class X11Tap : public EventTap {
 public:
@@ -156,8 +178,7 @@ private:
             case KeyPress:
             case KeyRelease: {
                 KeySym ks = XkbKeycodeToKeysym(ctl_, KeyCode(detail), 0, 0);
-                auto vk = keysym_to_vk(ks);
-                e.vk = vk ? *vk : 0xFF;
+                e.vk = recorded_vk(ks, detail);
                 // Flags are the state after the event: the modifier itself counts once pressed.
                 if (uint64_t f = modifier_flag_of_keysym(ks)) {
                     e.type = kFlagsChanged;
