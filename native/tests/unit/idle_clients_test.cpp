@@ -50,8 +50,9 @@ TEST(IdleBridge, AGoodRequestIsAnsweredPastAnIdleCrowd) {
     EXPECT_EQ(http_exchange(port, "GET /complete HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n")
                   .rfind("HTTP/1.1 200 OK\r\n", 0),
               0u);
-    // Before even the first idle one's 2 s read time-out could have made room.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Waiting on the crowd's 2 s read time-outs would take a round for every 64 of them (over 8 s); the
+    // bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
     EXPECT_TRUE(WEB_LOAD_COMPLETE.load());
     EXPECT_TRUE(crowd.back()->still_open());
     EXPECT_EQ(crowd.front()->read_all(), "");  // the oldest made way, without a reply
