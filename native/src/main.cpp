@@ -11,12 +11,12 @@
 #include "app/setup.h"
 #include "commands/mod.h"
 #include "config/app_config.h"
-#include "config/context_thread.h"
 #include "config/google_endpoints.h"
 #include "config/update_source.h"
 #include "platform/linux/backends.h"
 #include "platform/linux/stand_ins.h"
 #include "platform/shell.h"
+#include "support/context_thread.h"
 
 int main(int argc, char** argv) {
     // A write to a closed pipe or socket must not end the application.
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     larkspur::config::AssetStore store = larkspur::config::embedded_asset_store();
     std::optional<larkspur::config::AppContext> context;
-    larkspur::config::run_on_thread_with_stack(larkspur::config::kContextThreadStack, [&] {
+    larkspur::run_on_thread_with_stack(larkspur::kContextThreadStack, [&] {
         try {
             context = larkspur::config::build_app_context(std::move(store));
             std::string line = larkspur::config::apply_update_override(

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <thread>
 
 #include "bridge/gate.h"
 #include "json/json.h"
+#include "support/blocking_pool.h"
 
 namespace larkspur::bridge {
 
@@ -24,10 +24,10 @@ std::optional<int64_t> integer_arg(const json::Value& args, const char* key) {
     return std::nullopt;
 }
 
-// Runs a blocking plug-in body off the window's thread and answers with its outcome.
+// Runs a blocking plug-in body on the blocking pool, off the window's thread, and answers with its outcome.
 template <class Body>
 void answer_later(std::shared_ptr<platform::Responder> r, Body body) {
-    std::thread([r, body = std::move(body)]() mutable { body(*r); }).detach();
+    BlockingPool::shared().submit([r, body = std::move(body)]() mutable { body(*r); });
 }
 
 }  // namespace

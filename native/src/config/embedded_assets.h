@@ -1,5 +1,6 @@
 #pragma once
-// The UI build, embedded at build time: each file one Brotli stream, sorted by path.
+// The UI build, embedded at build time: each file one Brotli stream, sorted by path; and the script the
+// shell injects as the page's transport.
 #include <cstddef>
 
 namespace larkspur::assets {
@@ -14,5 +15,9 @@ struct EmbeddedAsset {
 
 extern const EmbeddedAsset kEmbeddedAssets[];
 extern const std::size_t kEmbeddedAssetCount;
+
+// The page's transport (src/config/transport.js), byte for byte and NUL-terminated.
+extern const char kTransportScript[];
+extern const std::size_t kTransportScript_size;
 
 }  // namespace larkspur::assets

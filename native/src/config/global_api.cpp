@@ -1,103 +1,19 @@
 #include "config/global_api.h"
 
+#include "config/embedded_assets.h"
+
 namespace larkspur::config {
 
 namespace {
 
-// The transport. Calls go out as one JSON text {cmd, args, seal} (or {cmd, bytes: true, seal} for a byte
-// payload); answers come back as "r<json>" or "e<error text>", so a rejection is the plain text, never an
-// Error. The seal lives only in this closure of the main frame: every frame sees the message handler, but
-// a frame of another origin cannot read it. The envelope is put together by hand so that nothing the page
-// can override (a toJSON, JSON.stringify itself) ever sees the seal.
-// Native code reaches the page only through dispatch(name, payloadJson) and runCallback(id, payloadJson),
-// with the payload handed over as a string argument.
-constexpr const char* kTransport = R"JS((function () {
-  'use strict';
-  if (window.__LARKSPUR_IPC__) return;
-  var mh = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.larkspur;
-  if (!mh) return;
-  var post = mh.postMessage.bind(mh);
-  var stringify = JSON.stringify;
-  var seal = '@LARKSPUR_CALL_SEAL@';
-  var callbacks = new Map();
-  var listeners = new Map();
-  var nextId = 1;
-  function isBytes(v) { return v instanceof ArrayBuffer || ArrayBuffer.isView(v); }
-  function transformCallback(fn, once) {
-    var id = nextId++;
-    callbacks.set(id, { fn: fn, once: !!once });
-    return id;
-  }
-  function unregisterCallback(id) { callbacks.delete(id); }
-  function encodeArgs(args) {
-    if (args === undefined || args === null) return {};
-    if (typeof args !== 'object' || Array.isArray(args)) return args;
-    var out = {};
-    Object.keys(args).forEach(function (k) {
-      var v = args[k];
-      out[k] = typeof v === 'function' ? transformCallback(v) : v;
-    });
-    return out;
-  }
-  function invoke(cmd, args) {
-    return new Promise(function (resolve, reject) {
-      var text;
-      try {
-        var body = ',"bytes":true';
-        if (!isBytes(args)) {
-          var a = stringify(encodeArgs(args));
-          body = a === undefined ? '' : ',"args":' + a;
-        }
-        text = '{"cmd":' + stringify(String(cmd)) + body + ',"seal":"' + seal + '"}';
-      } catch (e) {
-        reject(String(e && e.message !== undefined ? e.message : e));
-        return;
-      }
-      post(text).then(function (reply) {
-        if (typeof reply !== 'string' || reply.length === 0) { reject('malformed reply'); return; }
-        if (reply.charAt(0) === 'r') resolve(JSON.parse(reply.slice(1)));
-        else reject(reply.slice(1));
-      }, function (e) {
-        reject(e && e.message !== undefined ? String(e.message) : String(e));
-      });
-    });
-  }
-  function addListener(name, id, handler) {
-    var m = listeners.get(name);
-    if (!m) { m = new Map(); listeners.set(name, m); }
-    m.set(id, handler);
-  }
-  function removeListener(name, id) {
-    var m = listeners.get(name);
-    if (!m) return;
-    m.delete(id);
-    if (m.size === 0) listeners.delete(name);
-  }
-  function dispatch(name, payloadJson) {
-    var m = listeners.get(name);
-    if (!m) return;
-    var payload = JSON.parse(payloadJson);
-    Array.from(m.entries()).forEach(function (e) {
-      try { e[1]({ event: name, id: e[0], payload: payload }); } catch (err) { console.error(err); }
-    });
-  }
-  function runCallback(id, payloadJson) {
-    var c = callbacks.get(id);
-    if (!c) return;
-    if (c.once) callbacks.delete(id);
-    try { c.fn(JSON.parse(payloadJson)); } catch (err) { console.error(err); }
-  }
-  Object.defineProperty(window, '__LARKSPUR_IPC__', {
-    value: Object.freeze({
-      invoke: invoke, transformCallback: transformCallback, unregisterCallback: unregisterCallback,
-      addListener: addListener, removeListener: removeListener, dispatch: dispatch, runCallback: runCallback,
-      nextId: function () { return nextId++; }
-    }),
-    enumerable: false, configurable: false, writable: false
-  });
-  Object.defineProperty(window, '__LARKSPUR_NATIVE__', { value: true, enumerable: false });
-})();
-)JS";
+// The transport (transport.js, embedded at build time). Calls go out as one JSON text {cmd, args, seal}
+// (or {cmd, bytes: true, seal} for a byte payload); answers come back as "r<json>" or "e<error text>", so a
+// rejection is the plain text, never an Error. The seal lives only in this closure of the main frame: every
+// frame sees the message handler, but a frame of another origin cannot read it. The envelope is put
+// together by hand so that nothing the page can override (a toJSON, JSON.stringify itself) ever sees the
+// seal. Native code reaches the page only through dispatch(name, payloadJson) and runCallback(id,
+// payloadJson), with the payload handed over as a string argument.
+std::string transport() { return std::string(assets::kTransportScript, assets::kTransportScript_size); }
 
 constexpr const char* kCore = R"JS(  var ipc = window.__LARKSPUR_IPC__;
   var invoke = ipc.invoke;
@@ -214,7 +130,7 @@ std::vector<InjectedScript> injected_scripts() {
     std::string api = kApiHead;
     for (const auto& s : global_api_scripts()) api += s.source;
     api += kApiTail;
-    return {{"transport", kTransport}, {"global-api", std::move(api)}, {"links", kLinks}};
+    return {{"transport", transport()}, {"global-api", std::move(api)}, {"links", kLinks}};
 }
 
 }  // namespace larkspur::config

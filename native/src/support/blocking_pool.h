@@ -1,5 +1,6 @@
 #pragma once
-// A small pool of worker threads for command work that must not hold the command thread (icons).
+// A small pool of worker threads for one-off blocking work that must not hold the command thread or the
+// window's (icons, the shell's own plug-in calls, outside links).
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "config/app_config.h"
-#include "config/context_thread.h"
 #include "config/csp.h"
 #include "config/permissions.h"
+#include "support/context_thread.h"
 
 using namespace larkspur::config;
 
@@ -161,7 +161,7 @@ TEST(Context, SemVerOrder) {
 
 TEST(Context, BuiltOnAThreadWithAnEightMebibyteStack) {
     size_t seen = 0;
-    run_on_thread_with_stack(kContextThreadStack, [&] {
+    larkspur::run_on_thread_with_stack(larkspur::kContextThreadStack, [&] {
         pthread_attr_t attr;
         pthread_getattr_np(pthread_self(), &attr);
         pthread_attr_getstacksize(&attr, &seen);

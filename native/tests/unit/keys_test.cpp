@@ -181,7 +181,9 @@ TEST(KeyTable, OneRowPerCodeAndPerVirtualKey) {
     std::set<int> vks;
     for (const keys::Key& k : keys::all()) {
         EXPECT_TRUE(codes.insert(k.code).second) << k.code;
-        if (k.vk != keys::kNone) EXPECT_TRUE(vks.insert(k.vk).second) << k.code;
+        if (k.vk != keys::kNone) {
+            EXPECT_TRUE(vks.insert(k.vk).second) << k.code;
+        }
     }
     EXPECT_EQ(codes.size(), 215u);
 }

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "bridge/bridge.h"
 #include "config/global_api.h"
@@ -24,6 +23,7 @@
 #include "platform/linux/updater.h"
 #include "platform/linux/web_view_setup.h"
 #include "platform/shell.h"
+#include "support/blocking_pool.h"
 
 namespace larkspur::platform {
 
@@ -314,7 +314,7 @@ gboolean GtkShell::decide_policy(WebKitPolicyDecision* d, WebKitPolicyDecisionTy
             break;
         case bridge::NavigationVerdict::OpenOutside:
             webkit_policy_decision_ignore(d);
-            std::thread([this, uri = nav.uri] { (void)open_outside(uri); }).detach();
+            BlockingPool::shared().submit([this, uri = nav.uri] { (void)open_outside(uri); });
             break;
         case bridge::NavigationVerdict::Refuse:
             webkit_policy_decision_ignore(d);

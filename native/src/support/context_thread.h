@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace larkspur::config {
+namespace larkspur {
 
 // 8 MiB: the application context is built on a thread with exactly this stack.
 constexpr std::size_t kContextThreadStack = 8388608;
@@ -11,4 +11,4 @@ constexpr std::size_t kContextThreadStack = 8388608;
 // created ends the process with "unable to create thread with 8MiB stack".
 void run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> fn);
 
-}  // namespace larkspur::config
+}  // namespace larkspur

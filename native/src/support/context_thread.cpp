@@ -1,11 +1,11 @@
-#include "config/context_thread.h"
+#include "support/context_thread.h"
 
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace larkspur::config {
+namespace larkspur {
 
 namespace {
 [[noreturn]] void fatal(const char* text) {
@@ -31,4 +31,4 @@ void run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> fn)
     pthread_join(t, nullptr);
 }
 
-}  // namespace larkspur::config
+}  // namespace larkspur
