@@ -210,3 +210,35 @@ TEST_F(Icons, ConcurrentRequestsAreAnsweredIndependently) {
     }
     EXPECT_EQ(fakes.calls().size(), 6u);
 }
+
+TEST(Apps, DesktopEntriesAfterTheBundlesByNameThenByTheirCategories) {
+    using platform::DesktopApp;
+    const std::string dir = "/usr/share/applications/";
+    std::vector<InstalledApp> bundles = {{"Safari", "/Applications/Safari.app", "브라우저"}};
+    std::vector<DesktopApp> entries = {
+        {"safari", dir + "safari.desktop", {}},                              // the bundle came first
+        {"Gedit", dir + "org.gnome.gedit.desktop", {"GTK", "Utility", "TextEditor"}},
+        {"Firefox ESR", dir + "firefox-esr.desktop", {"Network", "WebBrowser"}},  // by its name
+        {"Geary", dir + "geary.desktop", {"Network", "Email"}},
+        {"Terminator", dir + "terminator.desktop", {"System", "TerminalEmulator"}},  // groups in table order
+        {"Settings", dir + "settings.desktop", {"Settings"}},
+        {"Gnumeric", dir + "gnumeric.desktop", {"Office", "Spreadsheet"}},
+        {"Shotwell", dir + "shotwell.desktop", {"Graphics", "Photography"}},
+        {"Xeyes", dir + "xeyes.desktop", {"Game"}},
+        {"Xeyes", "/home/u/.local/share/applications/other.desktop", {}},   // the first of a name wins
+        {"Bad\xff", dir + "bad.desktop", {}},
+    };
+    std::vector<std::string> rows;
+    for (const auto& a : with_desktop_apps(bundles, entries)) rows.push_back(a.name + "|" + a.path + "|" + a.category);
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "Firefox ESR|" + dir + "firefox-esr.desktop|브라우저",
+                        "Geary|" + dir + "geary.desktop|커뮤니케이션",
+                        "Gedit|" + dir + "org.gnome.gedit.desktop|유틸리티",
+                        "Gnumeric|" + dir + "gnumeric.desktop|생산성",
+                        "Safari|/Applications/Safari.app|브라우저",
+                        "Settings|" + dir + "settings.desktop|시스템",
+                        "Shotwell|" + dir + "shotwell.desktop|미디어",
+                        "Terminator|" + dir + "terminator.desktop|개발",
+                        "Xeyes|" + dir + "xeyes.desktop|기타",
+                    }));
+}
