@@ -6,7 +6,11 @@
 #include <future>
 #include <thread>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "commands/apps.h"
+#include "platform/backend.h"
+#include "platform/linux/desktop_apps.h"
 #include "support/crypto.h"
 #include "fakes/tool_fakes.h"
 
@@ -241,4 +245,29 @@ TEST(Apps, DesktopEntriesAfterTheBundlesByNameThenByTheirCategories) {
                         "Terminator|" + dir + "terminator.desktop|개발",
                         "Xeyes|" + dir + "xeyes.desktop|기타",
                     }));
+}
+
+TEST(Apps, WithoutQlmanageADesktopEntrysIconComesThroughTheIconTheme) {
+    TempTree t;
+    ToolFakes nothing({}, /*keep_path=*/false);  // no qlmanage
+    nothing.env.set("XDG_CACHE_HOME", (t.root / "cache").string());
+    platform::ScopedBackend<platform::DesktopApps> desktop{platform::linux_desktop::make_desktop_apps()};
+    GdkPixbuf* square = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 64, 64);
+    gdk_pixbuf_fill(square, 0x3366ccff);
+    ASSERT_TRUE(gdk_pixbuf_save(square, (t.root / "ledger-icon.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(square);
+    const fs::path entry = t.root / "applications" / "ledger.desktop";
+    write_file(entry, "[Desktop Entry]\nType=Application\nName=Ledger\nExec=/bin/true\nIcon=" + (t.root / "ledger-icon.png").string() + "\n");
+    write_file(t.root / "applications" / "plain.desktop", "[Desktop Entry]\nType=Application\nName=Plain\nExec=/bin/true\n");
+
+    auto icon = extract_app_icon(entry.string());
+    ASSERT_TRUE(icon.has_value());
+    const fs::path cached = t.root / "cache" / "com.larkspur.automation" / "icons" / "ledger.png";
+    EXPECT_EQ(*icon, "data:image/png;base64," + larkspur::crypto::base64_encode(read_file(cached)));
+    GdkPixbuf* read = gdk_pixbuf_new_from_file(cached.c_str(), nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(read), 48);
+    EXPECT_EQ(gdk_pixbuf_get_height(read), 48);
+    g_object_unref(read);
+    EXPECT_EQ(extract_app_icon((t.root / "applications" / "plain.desktop").string()), std::nullopt);
 }
