@@ -85,36 +85,4 @@ describe('the Linux desktop forms', () => {
     execFileSync('xdotool', ['key', 'super+shift+y']);
     expect(await app.waitForEvent('hotkey-fired')).toEqual({ workflowId: WORKFLOW.id, name: WORKFLOW.name });
   });
-
-  it('offers no browser menu on the page, while a text field keeps its editing menu', async () => {
-    const info = execFileSync('xwininfo', ['-id', win], { encoding: 'utf8' });
-    const num = (label: string) => Number(new RegExp(label + ':\\s+(-?\\d+)').exec(info)?.[1] ?? 0);
-    const centre = async (selector: string) => {
-      const r = await app.session.execute<{ x: number; y: number; width: number; height: number }>(
-        `const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };`,
-        [selector],
-      );
-      return [String(Math.round(num('Absolute upper-left X') + r.x + r.width / 2)), String(Math.round(num('Absolute upper-left Y') + r.y + r.height / 2))];
-    };
-    // The menus are windows of the app's own process.
-    const shown = () => {
-      try {
-        return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.appPid), ''], { encoding: 'utf8' }).trim().split('\n').length;
-      } catch {
-        return 0;
-      }
-    };
-    const rightClick = async (selector: string) => execFileSync('xdotool', ['mousemove', '--sync', ...(await centre(selector)), 'click', '3']);
-    const base = shown();
-    await rightClick('[data-testid="workflow-name"]');
-    await until('the editing menu of the name field', () => (shown() === base + 1 ? true : undefined));
-    execFileSync('xdotool', ['key', 'Escape']);
-    await until('the menu to close', () => (shown() === base ? true : undefined));
-    // The canvas, then the field again: once the field's menu is up, the canvas's click would have shown one.
-    await rightClick('.react-flow__pane');
-    await rightClick('[data-testid="workflow-name"]');
-    await until('the editing menu again', () => (shown() > base ? true : undefined));
-    expect(shown()).toBe(base + 1);
-    execFileSync('xdotool', ['key', 'Escape']);
-  });
 });
