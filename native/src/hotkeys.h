@@ -14,7 +14,8 @@
 
 namespace larkspur {
 
-// Re-registers the hotkey of every saved workflow. Called at start-up and after every save.
+// Registers the hotkeys of the saved workflows, keeping the chords that did not change. Called at
+// start-up and after every save.
 Status sync_global_shortcuts(platform::App& app);
 
 // What one registered chord's handler knows of a workflow, copied at registration.

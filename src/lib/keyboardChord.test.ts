@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { chordsEqual, eventToChord, formatChord, normalizeModifiers, recordedKeyCodes, type ChordEvent } from './keyboardChord';
+import { chordsEqual, eventToChord, formatChord, normalizeModifiers, recordedKeyCodes, trackSuperKeys, type ChordEvent } from './keyboardChord';
 
 const press = (key: string, code: string, mods: Partial<Record<'meta' | 'ctrl' | 'alt' | 'shift', boolean>> = {}): ChordEvent => ({
   key,
@@ -62,6 +62,22 @@ describe('chords', () => {
     ['nothing to name', press('', ''), null],
   ])('eventToChord: %s', (_n, e, chord) => {
     expect(eventToChord(e)).toEqual(chord);
+  });
+
+  it('counts the Super key (OSLeft, OSRight) as ⌘ while it is held', () => {
+    const win = new EventTarget();
+    trackSuperKeys(win);
+    const key = (type: string, code: string) => win.dispatchEvent(Object.assign(new Event(type), { code }));
+    expect(eventToChord(press('Super', 'OSLeft'))).toBeNull();
+    key('keydown', 'OSLeft');
+    expect(eventToChord(press('s', 'KeyS'))).toEqual({ modifiers: ['cmd'], key: 's', code: 'KeyS' });
+    key('keyup', 'KeyS');
+    expect(eventToChord(press('s', 'KeyS', { shift: true }))).toEqual({ modifiers: ['shift', 'cmd'], key: 's', code: 'KeyS' });
+    key('keyup', 'OSLeft');
+    expect(eventToChord(press('s', 'KeyS'))).toEqual({ modifiers: [], key: 's', code: 'KeyS' });
+    key('keydown', 'OSRight');
+    win.dispatchEvent(new Event('blur'));
+    expect(eventToChord(press('s', 'KeyS'))?.modifiers).toEqual([]);
   });
 });
 

@@ -142,13 +142,28 @@ export type ChordEvent = Pick<KeyboardEvent, 'key' | 'code' | 'metaKey' | 'ctrlK
 
 const MODIFIER_KEYS = ['Meta', 'Control', 'Alt', 'Shift'];
 
+// WebKitGTK names the Super key (⌘ on Linux) by the old codes and leaves metaKey false on the keys
+// pressed with it, so it counts as Meta while it is held.
+const SUPER_CODES = ['OSLeft', 'OSRight'];
+const heldSuper = new Set<string>();
+
+/** Follows the Super keys on a target (the window, in the capture phase). */
+export function trackSuperKeys(target: Pick<EventTarget, 'addEventListener'>): void {
+  const code = (e: Event) => (e as KeyboardEvent).code;
+  target.addEventListener('keydown', (e) => void (SUPER_CODES.includes(code(e)) && heldSuper.add(code(e))), true);
+  target.addEventListener('keyup', (e) => void heldSuper.delete(code(e)), true);
+  // Released while another window had the keyboard: forget it when this one loses the focus.
+  target.addEventListener('blur', (e) => void (e.target === target && heldSuper.clear()), true);
+}
+if (typeof window !== 'undefined') trackSuperKeys(window);
+
 /** The chord of a key press; none for a modifier key pressed alone. */
 export function eventToChord(e: ChordEvent): KeyChord | null {
   const key = e.key ?? '';
   const code = e.code ?? '';
-  if (MODIFIER_KEYS.includes(key) || MODIFIER_KEYS.some((m) => code.startsWith(m))) return null;
+  if (MODIFIER_KEYS.includes(key) || MODIFIER_KEYS.some((m) => code.startsWith(m)) || SUPER_CODES.includes(code)) return null;
   const flags: string[] = [];
-  if (e.metaKey) flags.push('cmd');
+  if (e.metaKey || heldSuper.size > 0) flags.push('cmd');
   if (e.ctrlKey) flags.push('ctrl');
   if (e.altKey) flags.push('alt');
   if (e.shiftKey) flags.push('shift');

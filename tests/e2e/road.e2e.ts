@@ -69,21 +69,11 @@ describe('the road of one hotkey and one schedule', () => {
       await sleep(50);
     }
   }
-  /** Whether a log line with this text shows up within the time. */
-  async function seen(text: string, timeoutMs: number): Promise<boolean> {
-    const end = Date.now() + timeoutMs;
-    do {
-      if ((await logLines(app)).some((l) => l[0] === text)) return true;
-      await sleep(100);
-    } while (Date.now() < end);
-    return false;
-  }
-
   beforeAll(async () => {
     app = await launchApp({ files: { [`.local/share/${APP_IDENTIFIER}/workflows.json`]: JSON.stringify([road, everyMinute]) } });
-    await app.session.execute('return 1');
-    const end = Date.now() + 15_000;
-    while (Date.now() < end && !(await app.session.execute<boolean>('return document.querySelectorAll(".react-flow__node").length === 4'))) await sleep(100);
+    await until('the four blocks of the road on the canvas', async () =>
+      (await app.session.execute<boolean>('return document.querySelectorAll(".react-flow__node").length === 4')) ? true : undefined,
+    );
   });
   afterAll(async () => {
     await app?.stop();
@@ -129,12 +119,8 @@ describe('the road of one hotkey and one schedule', () => {
       ['f', 'shell', road.blocks[3].value],
     ]);
 
-    // Each save re-registers the hotkey; a press that lands while it is being re-registered is lost,
-    // so press until the run begins.
-    const pressEnd = Date.now() + 20_000;
-    do {
-      execFileSync('xdotool', ['key', 'ctrl+shift+y']);
-    } while (!(await seen('단축키 실행: 도로 점검', 3_000)) && Date.now() < pressEnd);
+    // The save kept the chord's registration, so one press runs the workflow.
+    execFileSync('xdotool', ['key', 'ctrl+shift+y']);
     expect(await linesBetween('단축키 실행: 도로 점검', '실행 완료', 20_000)).toEqual([
       ['단축키 실행: 도로 점검', 'system'],
       ['워크플로우 실행 시작', 'system'],

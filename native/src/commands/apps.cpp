@@ -15,6 +15,8 @@
 
 #include "config/app_config.h"
 #include "json/json.h"
+#include "platform/backend.h"
+#include "platform/desktop_apps.h"
 #include "platform/process.h"
 #include "support/crypto.h"
 #include "text/unicode.h"
@@ -172,6 +174,46 @@ std::string categorize_app(std::string_view name, std::string_view path) {
     return "기타";
 }
 
+std::string categorize_desktop_app(std::string_view name, std::string_view path,
+                                   const std::vector<std::string>& categories) {
+    std::string label = categorize_app(name, path);
+    if (label != "기타") return label;
+    // The entry's own categories (freedesktop's names), in the order of the table's groups.
+    static const std::vector<std::pair<const char*, std::vector<std::string_view>>> table = {
+        {"브라우저", {"WebBrowser"}},
+        {"커뮤니케이션", {"Email", "Chat", "InstantMessaging", "IRCClient", "Telephony", "VideoConference"}},
+        {"생산성",
+         {"Office", "Calendar", "ContactManagement", "ProjectManagement", "WordProcessor", "Spreadsheet",
+          "Presentation"}},
+        {"개발", {"Development", "IDE", "TerminalEmulator", "Debugger", "RevisionControl"}},
+        {"미디어", {"AudioVideo", "Audio", "Video", "Player", "Music", "Graphics", "Photography"}},
+        {"유틸리티", {"Utility"}},
+        {"시스템", {"System", "Settings"}},
+    };
+    for (const auto& [group, names] : table)
+        for (const std::string& c : categories)
+            if (std::find(names.begin(), names.end(), c) != names.end()) return group;
+    return label;
+}
+
+std::vector<InstalledApp> with_desktop_apps(std::vector<InstalledApp> bundles,
+                                            const std::vector<platform::DesktopApp>& entries) {
+    std::map<std::string, InstalledApp> by_key;
+    for (auto& b : bundles) {
+        std::string key = text::to_lower(b.name);
+        by_key.emplace(std::move(key), std::move(b));
+    }
+    for (const auto& e : entries) {
+        if (!text::is_valid_utf8(e.name)) continue;
+        std::string path = text::from_utf8_lossy(e.path);
+        std::string category = categorize_desktop_app(e.name, path, e.categories);
+        by_key.emplace(text::to_lower(e.name), InstalledApp{e.name, std::move(path), std::move(category)});
+    }
+    std::vector<InstalledApp> out;
+    for (auto& [key, app] : by_key) out.push_back(std::move(app));
+    return out;
+}
+
 std::vector<fs::path> default_app_roots() {
     const char* home = std::getenv("HOME");
     std::string h = home && text::is_valid_utf8(home) ? home : "";
@@ -218,7 +260,10 @@ std::string installed_apps_json(const std::vector<InstalledApp>& apps) {
 }
 
 Result<JsonText> list_installed_apps(platform::App&) {
-    return JsonText{installed_apps_json(installed_apps_in(default_app_roots()))};
+    std::vector<InstalledApp> apps = installed_apps_in(default_app_roots());
+    if (platform::Backend<platform::DesktopApps>::installed())
+        apps = with_desktop_apps(std::move(apps), platform::Backend<platform::DesktopApps>::get()->list());
+    return JsonText{installed_apps_json(apps)};
 }
 
 
@@ -244,6 +289,13 @@ std::optional<std::string> extract_app_icon(const std::string& path) {
     if (auto cached = read_in(dir.fd, cache_name)) return data_url(*cached);
 
     auto run = platform::run_process({"qlmanage", "-t", "-s", "48", "-o", dir_path->string(), path});
+    if (!run.ok() && platform::Backend<platform::DesktopApps>::installed()) {
+        // No Quick Look here: the icon the desktop entry names, through the icon theme.
+        auto png = platform::Backend<platform::DesktopApps>::get()->icon_png(path, 48);
+        if (!png) return std::nullopt;
+        write_in(dir.fd, cache_name, *png);
+        return data_url(*png);
+    }
     if (!run.ok() || !run->success()) return std::nullopt;
 
     const std::string candidates[] = {

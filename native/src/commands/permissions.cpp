@@ -65,6 +65,9 @@ Result<std::string> open_privacy_settings(platform::App&, const std::string& pan
     for (const auto& p : kPanes)
         if (p.value == key) anchor = p.anchor;
     if (anchor.empty()) return err("Unknown privacy pane: " + pane + ". Use accessibility | screen | automation | input");
+    // Where the panes do not exist, nothing is started: the launcher would only try browsers on them.
+    if (auto missing = platform::Backend<platform::Permissions>::get()->privacy_panes_missing())
+        return err("Failed to open system settings: " + *missing);
 
     const std::string urls[] = {
         "x-apple.systempreferences:com.apple.settings.PrivacySecurity.extension?" + std::string(anchor),

@@ -91,19 +91,15 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
     if (!loaded) return err("load_workflows: " + loaded.error());
     const std::vector<SavedWorkflow>& workflows = *loaded;
 
-    if (Status cleared = facility.unregister_all(); !cleared)
-        diag::out(fmt::format("[Hotkey] Failed to clear old shortcuts: {}", cleared.error()));
-
     // Workflows sharing a chord share one registration; its handler tries their bindings in list order.
+    // A chord already held by a global binding takes no later binding: that one could never fire.
     struct Group {
         platform::Chord chord;
-        std::shared_ptr<std::vector<HotkeyBinding>> bindings = std::make_shared<std::vector<HotkeyBinding>>();
+        std::vector<HotkeyBinding> bindings;
         bool has_global = false;
-        bool attempted = false;
-        std::optional<std::string> error;
     };
     std::vector<Group> groups;
-    // Per workflow: its group, or -1; and whether it was refused as a second global binding.
+    // Per workflow: its group, or -1; and whether it was refused behind a global binding.
     std::vector<int> group_of(workflows.size(), -1);
     std::vector<bool> duplicate(workflows.size(), false);
     for (size_t i = 0; i < workflows.size(); ++i) {
@@ -112,7 +108,6 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
         auto chord = hotkey_chord(*w.hotkey);
         if (!chord) continue;
         HotkeyBinding binding{w.hotkey->scope, w.name, w.id, w.hotkey->appName};
-        const bool global = is_global_scope(binding.scope);
         int g = -1;
         for (size_t k = 0; k < groups.size(); ++k)
             if (groups[k].chord == *chord) g = static_cast<int>(k);
@@ -120,14 +115,27 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
             groups.emplace_back();
             groups.back().chord = *chord;
             g = static_cast<int>(groups.size() - 1);
-        } else if (global && groups[g].has_global) {
+        } else if (groups[g].has_global) {
             duplicate[i] = true;
             continue;
         }
-        groups[g].has_global = groups[g].has_global || global;
-        groups[g].bindings->push_back(std::move(binding));
+        groups[g].has_global = groups[g].has_global || is_global_scope(binding.scope);
+        groups[g].bindings.push_back(std::move(binding));
         group_of[i] = g;
     }
+
+    std::vector<platform::ShortcutBinding> wanted;
+    platform::App* target = &app;
+    for (Group& group : groups) {
+        auto bindings = std::make_shared<const std::vector<HotkeyBinding>>(std::move(group.bindings));
+        wanted.push_back({group.chord, [bindings, target](const platform::ShortcutEvent& event) {
+                              try_fire_workflow_hotkeys(*bindings, *target, event);
+                          }});
+    }
+    // Chords that stay keep their registration and only change bindings, so a press during a save fires.
+    const platform::ShortcutSetOutcome outcome = facility.set_shortcuts(std::move(wanted));
+    if (!outcome.released)
+        diag::out(fmt::format("[Hotkey] Failed to clear old shortcuts: {}", outcome.released.error()));
 
     for (size_t i = 0; i < workflows.size(); ++i) {
         const SavedWorkflow& w = workflows[i];
@@ -138,19 +146,9 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
             continue;
         }
         if (group_of[i] < 0) continue;
-        Group& group = groups[group_of[i]];
-        if (!group.attempted) {
-            group.attempted = true;
-            std::shared_ptr<const std::vector<HotkeyBinding>> bindings = group.bindings;
-            platform::App* target = &app;
-            Status registered = facility.register_shortcut(
-                group.chord, [bindings, target](const platform::ShortcutEvent& event) {
-                    try_fire_workflow_hotkeys(*bindings, *target, event);
-                });
-            if (!registered) group.error = registered.error();
-        }
-        if (group.error)
-            diag::out(fmt::format("[Hotkey] Failed to register workflow shortcut for '{}': {}", w.name, *group.error));
+        const Status& registered = outcome.registered.at(static_cast<size_t>(group_of[i]));
+        if (!registered)
+            diag::out(fmt::format("[Hotkey] Failed to register workflow shortcut for '{}': {}", w.name, registered.error()));
     }
 
     diag::out(fmt::format("[Hotkey] Synced global shortcuts for {} workflow(s)", workflows.size()));
@@ -158,8 +156,8 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
 }
 
 Status sync_global_shortcuts(platform::App& app) {
-    // Start-up and a save may synchronise at once: each load-clear-register runs whole, so the last
-    // file read is the one registered.
+    // Start-up and a save may synchronise at once: each load-and-register runs whole, so the last file
+    // read is the one registered.
     static std::mutex sync_lock;
     std::lock_guard<std::mutex> serial(sync_lock);
     return sync_shortcuts_with(load_workflows(app), *platform::Backend<platform::GlobalShortcuts>::get(), app);

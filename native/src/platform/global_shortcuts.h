@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "keys/keys.h"
 #include "support/result.h"
@@ -27,6 +28,15 @@ struct ShortcutEvent {
 };
 using ShortcutHandler = std::function<void(const ShortcutEvent&)>;
 
+struct ShortcutBinding {
+    Chord chord;
+    ShortcutHandler handler;
+};
+struct ShortcutSetOutcome {
+    Status released = ok_status();   // the first error of letting go of chords no longer wanted
+    std::vector<Status> registered;  // one per wanted chord, in order
+};
+
 class GlobalShortcuts {
 public:
     virtual ~GlobalShortcuts() = default;
@@ -36,6 +46,10 @@ public:
     // has no key code here. Returns after the outcome is known; callable from any thread, handlers
     // included. Handlers run on a thread of the facility, one at a time in event order.
     virtual Status register_shortcut(const Chord& chord, ShortcutHandler handler) = 0;
+    // Makes the registered chords exactly these. A chord already registered keeps its registration and
+    // takes its new handler at once, so a press is never lost to the change; chords not listed are let
+    // go, new ones registered as register_shortcut does.
+    virtual ShortcutSetOutcome set_shortcuts(std::vector<ShortcutBinding> wanted) = 0;
 };
 
 }  // namespace larkspur::platform

@@ -1,6 +1,7 @@
 #pragma once
 // A global-shortcut facility in memory: keeps the registered chords in order, can refuse chosen chords or
 // the clearing, and presses and releases chords on request.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,42 @@ public:
         return ok_status();
     }
 
+    platform::ShortcutSetOutcome set_shortcuts(std::vector<platform::ShortcutBinding> wanted) override {
+        platform::ShortcutSetOutcome outcome;
+        std::lock_guard<std::mutex> g(lock);
+        ++sets;
+        std::vector<std::string> texts;
+        for (const auto& w : wanted) texts.push_back(platform::chord_text(w.chord));
+        for (auto it = chords.begin(); it != chords.end();) {
+            if (std::find(texts.begin(), texts.end(), *it) != texts.end()) {
+                ++it;
+                continue;
+            }
+            if (release_error) {
+                outcome.released = err(*release_error);
+                ++it;
+                continue;
+            }
+            released.push_back(*it);
+            handlers.erase(*it);
+            it = chords.erase(it);
+        }
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const std::string& text = texts[i];
+            if (handlers.count(text)) {
+                handlers[text] = std::move(wanted[i].handler);
+                outcome.registered.push_back(ok_status());
+            } else if (auto r = refused.find(text); r != refused.end()) {
+                outcome.registered.push_back(err(r->second));
+            } else {
+                chords.push_back(text);
+                handlers[text] = std::move(wanted[i].handler);
+                outcome.registered.push_back(ok_status());
+            }
+        }
+        return outcome;
+    }
+
     // Calls the chord's handler as the facility would; false when the chord is not registered.
     bool send(const std::string& chord_text, platform::ShortcutState state) {
         platform::ShortcutHandler h;
@@ -52,7 +89,10 @@ public:
     std::map<std::string, platform::ShortcutHandler> handlers;
     std::map<std::string, std::string> refused;  // chord_text -> error text
     std::optional<std::string> clear_error;
+    std::optional<std::string> release_error;  // refuses to let go of any chord
     int clears = 0;
+    int sets = 0;
+    std::vector<std::string> released;  // let go of by set_shortcuts, in order
 };
 
 }  // namespace larkspur::testing

@@ -150,13 +150,15 @@ private:
     std::filesystem::path path_;
 };
 
-// PATH as the application sets it: the stand-ins' folder last.
+// PATH as the application sets it: the stand-ins' folder last, its folder of open before the system's.
 class StandInsOnPath {
 public:
     StandInsOnPath() {
         const char* path = std::getenv("PATH");
-        env.set("PATH", platform::linux_desktop::path_with_folder_last(
-                            path ? std::optional<std::string_view>(path) : std::nullopt, LARKSPUR_STAND_INS_DIR));
+        const std::string last = platform::linux_desktop::path_with_folder_last(
+            path ? std::optional<std::string_view>(path) : std::nullopt, LARKSPUR_STAND_INS_DIR);
+        env.set("PATH", platform::linux_desktop::path_with_folder_before_system(
+                            last, std::string(LARKSPUR_STAND_INS_DIR) + "/" + platform::linux_desktop::FIRST_STAND_INS_FOLDER));
     }
     ScopedEnv env;
 };

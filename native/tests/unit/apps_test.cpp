@@ -6,7 +6,11 @@
 #include <future>
 #include <thread>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "commands/apps.h"
+#include "platform/backend.h"
+#include "platform/linux/desktop_apps.h"
 #include "support/crypto.h"
 #include "fakes/tool_fakes.h"
 
@@ -209,4 +213,61 @@ TEST_F(Icons, ConcurrentRequestsAreAnsweredIndependently) {
         EXPECT_EQ(read_file(cache() / ("App" + std::to_string(i) + ".png")), "icon-" + std::to_string(i));
     }
     EXPECT_EQ(fakes.calls().size(), 6u);
+}
+
+TEST(Apps, DesktopEntriesAfterTheBundlesByNameThenByTheirCategories) {
+    using platform::DesktopApp;
+    const std::string dir = "/usr/share/applications/";
+    std::vector<InstalledApp> bundles = {{"Safari", "/Applications/Safari.app", "브라우저"}};
+    std::vector<DesktopApp> entries = {
+        {"safari", dir + "safari.desktop", {}},                              // the bundle came first
+        {"Gedit", dir + "org.gnome.gedit.desktop", {"GTK", "Utility", "TextEditor"}},
+        {"Firefox ESR", dir + "firefox-esr.desktop", {"Network", "WebBrowser"}},  // by its name
+        {"Geary", dir + "geary.desktop", {"Network", "Email"}},
+        {"Terminator", dir + "terminator.desktop", {"System", "TerminalEmulator"}},  // groups in table order
+        {"Settings", dir + "settings.desktop", {"Settings"}},
+        {"Gnumeric", dir + "gnumeric.desktop", {"Office", "Spreadsheet"}},
+        {"Shotwell", dir + "shotwell.desktop", {"Graphics", "Photography"}},
+        {"Xeyes", dir + "xeyes.desktop", {"Game"}},
+        {"Xeyes", "/home/u/.local/share/applications/other.desktop", {}},   // the first of a name wins
+        {"Bad\xff", dir + "bad.desktop", {}},
+    };
+    std::vector<std::string> rows;
+    for (const auto& a : with_desktop_apps(bundles, entries)) rows.push_back(a.name + "|" + a.path + "|" + a.category);
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "Firefox ESR|" + dir + "firefox-esr.desktop|브라우저",
+                        "Geary|" + dir + "geary.desktop|커뮤니케이션",
+                        "Gedit|" + dir + "org.gnome.gedit.desktop|유틸리티",
+                        "Gnumeric|" + dir + "gnumeric.desktop|생산성",
+                        "Safari|/Applications/Safari.app|브라우저",
+                        "Settings|" + dir + "settings.desktop|시스템",
+                        "Shotwell|" + dir + "shotwell.desktop|미디어",
+                        "Terminator|" + dir + "terminator.desktop|개발",
+                        "Xeyes|" + dir + "xeyes.desktop|기타",
+                    }));
+}
+
+TEST(Apps, WithoutQlmanageADesktopEntrysIconComesThroughTheIconTheme) {
+    TempTree t;
+    ToolFakes nothing({}, /*keep_path=*/false);  // no qlmanage
+    nothing.env.set("XDG_CACHE_HOME", (t.root / "cache").string());
+    platform::ScopedBackend<platform::DesktopApps> desktop{platform::linux_desktop::make_desktop_apps()};
+    GdkPixbuf* square = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 64, 64);
+    gdk_pixbuf_fill(square, 0x3366ccff);
+    ASSERT_TRUE(gdk_pixbuf_save(square, (t.root / "ledger-icon.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(square);
+    const fs::path entry = t.root / "applications" / "ledger.desktop";
+    write_file(entry, "[Desktop Entry]\nType=Application\nName=Ledger\nExec=/bin/true\nIcon=" + (t.root / "ledger-icon.png").string() + "\n");
+    write_file(t.root / "applications" / "plain.desktop", "[Desktop Entry]\nType=Application\nName=Plain\nExec=/bin/true\n");
+
+    auto icon = extract_app_icon(entry.string());
+    ASSERT_TRUE(icon.has_value());
+    const fs::path cached = t.root / "cache" / "com.larkspur.automation" / "icons" / "ledger.png";
+    EXPECT_EQ(*icon, "data:image/png;base64," + larkspur::crypto::base64_encode(read_file(cached)));
+    GdkPixbuf* read = gdk_pixbuf_new_from_file(cached.c_str(), nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(read), 48);
+    EXPECT_EQ(gdk_pixbuf_get_height(read), 48);
+    g_object_unref(read);
+    EXPECT_EQ(extract_app_icon((t.root / "applications" / "plain.desktop").string()), std::nullopt);
 }

@@ -122,10 +122,11 @@ TEST_F(HotkeySync, RegistersEnabledHotkeysAndCountsEveryWorkflow) {
     Status s = sync_shortcuts_with(list, facility, app);
     std::string out = captured_lines();
     ASSERT_TRUE(s.ok());
-    EXPECT_EQ(facility.clears, 1);
+    EXPECT_EQ(facility.sets, 1);
     EXPECT_EQ(facility.chords, (std::vector<std::string>{"Control+Shift+KeyK", "Option+ArrowLeft"}));
     EXPECT_EQ(out,
               "[Hotkey] Failed to register workflow shortcut for 'Second': Control+Shift+KeyK is already registered\n"
+              "[Hotkey] Failed to register workflow shortcut for 'Figma': Control+Shift+KeyK is already registered\n"
               "[Hotkey] Synced global shortcuts for 8 workflow(s)\n");
 }
 
@@ -137,38 +138,45 @@ TEST_F(HotkeySync, LoadErrorLeavesTheOldRegistrations) {
     EXPECT_EQ(captured_lines(), "");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "load_workflows: expected value at line 1 column 1");
-    EXPECT_EQ(facility.clears, 1);
+    EXPECT_EQ(facility.sets, 1);
     EXPECT_EQ(facility.chords, (std::vector<std::string>{"Command+KeyJ"}));
 }
 
-TEST_F(HotkeySync, ResyncMirrorsTheLatestList) {
-    std::vector<SavedWorkflow> list = {workflow("a", "A", hotkey({"cmd"}, "j")), workflow("b", "B", hotkey({"cmd"}, "m"))};
+TEST_F(HotkeySync, ResyncLetsGoOfTheChordsThatWentAndKeepsTheRest) {
+    std::vector<SavedWorkflow> list = {workflow("a", "A", hotkey({"cmd"}, "j")), workflow("b", "B", hotkey({"cmd"}, "m")),
+                                       workflow("c", "C", hotkey({"cmd"}, "p"))};
     capture_lines();
     ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
     list[0].hotkey->enabled = false;
-    list.pop_back();
+    list[2].hotkey->key = "q";
     ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
     captured_lines();
-    EXPECT_EQ(facility.clears, 2);
+    EXPECT_EQ(facility.released, (std::vector<std::string>{"Command+KeyJ", "Command+KeyP"}));
+    EXPECT_EQ(facility.chords, (std::vector<std::string>{"Command+KeyM", "Command+KeyQ"}));
+    list.clear();
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
     EXPECT_TRUE(facility.chords.empty());
 }
 
 TEST_F(HotkeySync, FacilityErrorsArePrintedAndTheRestStillRegisters) {
-    facility.clear_error = "clearing refused";
+    capture_lines();
+    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("o", "Old", hotkey({"ctrl"}, "o"))}, facility, app).ok());
+    captured_lines();
+    facility.release_error = "ungrab refused";
     facility.refused["Control+KeyQ"] = "Control+KeyQ is already taken by another application";
     std::vector<SavedWorkflow> list = {
-        workflow("a", "Taken", hotkey({"ctrl"}, "q")),
+        workflow("a", "Taken", hotkey({"ctrl"}, "q", "", "app", "Finder")),
         workflow("b", "Taken too", hotkey({"ctrl"}, "q", "", "app", "Figma")),
         workflow("c", "Free", hotkey({"ctrl"}, "w")),
     };
     capture_lines();
     ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
     EXPECT_EQ(captured_lines(),
-              "[Hotkey] Failed to clear old shortcuts: clearing refused\n"
+              "[Hotkey] Failed to clear old shortcuts: ungrab refused\n"
               "[Hotkey] Failed to register workflow shortcut for 'Taken': Control+KeyQ is already taken by another application\n"
               "[Hotkey] Failed to register workflow shortcut for 'Taken too': Control+KeyQ is already taken by another application\n"
               "[Hotkey] Synced global shortcuts for 3 workflow(s)\n");
-    EXPECT_EQ(facility.chords, (std::vector<std::string>{"Control+KeyW"}));
+    EXPECT_EQ(facility.chords, (std::vector<std::string>{"Control+KeyO", "Control+KeyW"}));
 }
 
 // The handler, through the registrations of a real synchronisation.
@@ -295,4 +303,39 @@ TEST_F(HotkeyHandler, SharedChordFiresTheFirstMatchingBindingInListOrder) {
                                                      "{\"workflowId\":\"figma\",\"name\":\"In Figma\"}",
                                                      "{\"workflowId\":\"any\",\"name\":\"Anywhere\"}"}));
     EXPECT_EQ(front_queries, 3);  // asked once per press, not once per binding
+}
+
+TEST_F(HotkeyHandler, ABindingBehindAGlobalOneIsARegistrationError) {
+    // An application scope after a global binding of the chord could never fire; before it, both work.
+    capture_lines();
+    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("g", "Everywhere", hotkey({"cmd"}, "t")),
+                                                               workflow("f", "In Figma", hotkey({"cmd"}, "t", "", "app", "Figma")),
+                                                               workflow("a", "First in Finder", hotkey({"cmd"}, "u", "", "app", "Finder")),
+                                                               workflow("b", "Then anywhere", hotkey({"cmd"}, "u"))},
+                                    facility, app)
+                    .ok());
+    EXPECT_EQ(captured_lines(),
+              "[Hotkey] Failed to register workflow shortcut for 'In Figma': Command+KeyT is already registered\n"
+              "[Hotkey] Synced global shortcuts for 4 workflow(s)\n");
+    front = "Finder";
+    press_at(1000, "Command+KeyU");
+    front = "Figma";
+    press_at(2000, "Command+KeyU");
+    EXPECT_EQ(fired_ids(), (std::vector<std::string>{"{\"workflowId\":\"a\",\"name\":\"First in Finder\"}",
+                                                     "{\"workflowId\":\"b\",\"name\":\"Then anywhere\"}"}));
+}
+
+TEST_F(HotkeyHandler, AResyncKeepsTheRegistrationAndSwapsItsBindings) {
+    sync({workflow("a", "Before", hotkey({"cmd"}, "t"))});
+    auto before = facility.handlers.at("Command+KeyT");
+    sync({workflow("a", "After", hotkey({"cmd"}, "t")), workflow("b", "Other", hotkey({"cmd"}, "y"))});
+    EXPECT_TRUE(facility.released.empty());
+    EXPECT_EQ(facility.chords, (std::vector<std::string>{"Command+KeyT", "Command+KeyY"}));
+    press_at(1000, "Command+KeyT");
+    EXPECT_EQ(fired_ids(), (std::vector<std::string>{"{\"workflowId\":\"a\",\"name\":\"After\"}"}));
+    // A press that reached the old handler meanwhile still runs the bindings it was made with.
+    clock = 5000;
+    capture_lines();
+    before(platform::ShortcutEvent{platform::ShortcutState::Pressed});
+    EXPECT_EQ(captured_lines(), "[Hotkey] Firing workflow 'Before' (a) scope=global\n");
 }

@@ -5,6 +5,7 @@
 #include "fakes/fake_permissions.h"
 #include "fakes/tool_fakes.h"
 #include "platform/backend.h"
+#include "platform/linux/x11.h"
 #include "state.h"
 
 using namespace larkspur;
@@ -123,4 +124,15 @@ TEST_F(Permissions, OpenThatCannotStartGivesTheSystemText) {
     auto r = open_privacy_settings(app, "screen");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Failed to open system settings: No such file or directory (os error 2)");
+}
+
+TEST_F(Permissions, OnLinuxThePanesAreRefusedAtOnceAndNothingStarts) {
+    platform::ScopedBackend<platform::Permissions> linux_trust{platform::linux_x11::make_permissions()};
+    ToolFakes fakes({"open", "xdg-open"});
+    auto r = open_privacy_settings(app, "Screen");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Failed to open system settings: System Settings privacy panes do not exist on Linux");
+    EXPECT_EQ(open_privacy_settings(app, "screen ").error(),
+              "Unknown privacy pane: screen . Use accessibility | screen | automation | input");
+    EXPECT_TRUE(fakes.calls().empty());
 }

@@ -84,7 +84,7 @@ TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
     RecordingSpawner spawner;
     diag::Capture quiet;
     setup_app(app, spawner);
-    EXPECT_EQ(facility->clears, 1);
+    EXPECT_EQ(facility->sets, 1);
     SavedWorkflow w;
     w.id = "w";
     w.name = "W";
@@ -93,7 +93,7 @@ TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
     w.hotkey->key = "k";
     w.hotkey->modifiers = {"ctrl"};
     ASSERT_TRUE(save_workflows(app, {w}).ok());
-    EXPECT_EQ(facility->clears, 2);
+    EXPECT_EQ(facility->sets, 2);
     EXPECT_EQ(facility->chords, std::vector<std::string>{"Control+KeyK"});
     set_resync_after_save(nullptr);
 }

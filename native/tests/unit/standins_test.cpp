@@ -145,6 +145,17 @@ TEST(StandInsPath, TheFolderGoesLastAndOnlyOnce) {
     EXPECT_GT(unset.size(), f.size() + 1);
 }
 
+TEST(StandInsPath, TheFirstFolderGoesBeforeTheSystemFoldersAfterAnyOtherOne) {
+    using platform::linux_desktop::path_with_folder_before_system;
+    const std::string f = "/opt/l/libexec/larkspur-automation/first";
+    EXPECT_EQ(path_with_folder_before_system("/tmp/fakebin:/home/u/bin:/usr/local/bin/:/usr/bin", f),
+              "/tmp/fakebin:/home/u/bin:" + f + ":/usr/local/bin/:/usr/bin");
+    EXPECT_EQ(path_with_folder_before_system("/bin:/usr/bin", f), f + ":/bin:/usr/bin");
+    EXPECT_EQ(path_with_folder_before_system("/opt/x/bin", f), "/opt/x/bin:" + f);
+    EXPECT_EQ(path_with_folder_before_system("/usr/bin:" + f, f), "/usr/bin:" + f);  // where it already is
+    EXPECT_EQ(path_with_folder_before_system(std::nullopt, f).rfind(f + ":", 0), 0u);
+}
+
 TEST(ScreenCaptureStandIn, OnlyTheKeyframeArgumentsAreKnown) {
     EXPECT_EQ(run_screencapture({"-i", "a.png"}).err, "screencapture: option -i is not supported on Linux\n");
     EXPECT_EQ(run_screencapture({"-x", "-C"}).err, "screencapture: no file given\n");

@@ -252,7 +252,10 @@ protected:
     larkspur::testing::ScopedEnv env;
     fakes::FakeApp app;
 
-    void SetUp() override { env.set("HOME", home.string()); }
+    void SetUp() override {
+        env.set("HOME", home.string());
+        env.unset("XDG_CONFIG_HOME");
+    }
     void TearDown() override { fs::remove_all(home); }
     void local_state(const std::string& text) {
         fs::path dir = home / "Library/Application Support/Google/Chrome";
@@ -287,6 +290,24 @@ TEST_F(ChromeProfiles, SortedByLowerCasedNameStableInDirectoryOrder) {
               R"({"directory":"Profile 4","name":"Ärzte"}])");
 }
 
+TEST_F(ChromeProfiles, LinuxFilesOfChromeThenChromiumAfterTheMacOSOne) {
+    auto write = [&](const fs::path& file, const std::string& name) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << R"({"profile":{"info_cache":{"Profile 1":{"name":")" + name + R"("}}}})";
+    };
+    write(home / ".config/chromium/Local State", "Chromium one");
+    EXPECT_EQ(listed(), R"([{"directory":"Profile 1","name":"Chromium one"}])");
+    write(home / ".config/google-chrome/Local State", "Chrome one");
+    EXPECT_EQ(listed(), R"([{"directory":"Profile 1","name":"Chrome one"}])");
+    // Where the user moved the configuration folder, the browsers read it from there.
+    env.set("XDG_CONFIG_HOME", (home / "elsewhere").string());
+    write(home / "elsewhere/chromium/Local State", "Moved");
+    EXPECT_EQ(listed(), R"([{"directory":"Profile 1","name":"Moved"}])");
+    env.unset("XDG_CONFIG_HOME");
+    local_state(R"({"profile":{"info_cache":{"Default":{"name":"Mac"}}}})");
+    EXPECT_EQ(listed(), R"([{"directory":"Default","name":"Mac"}])");
+}
+
 TEST_F(ChromeProfiles, DefaultForOtherShapesAndTheErrorTexts) {
     const std::string fallback = R"([{"directory":"Default","name":"Default"}])";
     for (const char* doc : {"{}", "[]", "null", R"({"profile":{}})", R"({"profile":{"info_cache":[]}})",
@@ -301,6 +322,10 @@ TEST_F(ChromeProfiles, DefaultForOtherShapesAndTheErrorTexts) {
     fs::remove_all(home / "Library");
     EXPECT_EQ(listed(),
               "error: Chrome 프로필을 읽을 수 없습니다 (Chrome 설치·실행 이력이 있는지 확인): No such file or directory (os error 2)");
+
+    // A Linux file that is there but cannot be read says so, rather than that the first one is missing.
+    fs::create_directories(home / ".config/chromium/Local State");
+    EXPECT_EQ(listed(), "error: Chrome 프로필을 읽을 수 없습니다 (Chrome 설치·실행 이력이 있는지 확인): Is a directory (os error 21)");
 
     env.unset("HOME");
     EXPECT_EQ(listed(), "error: environment variable not found");

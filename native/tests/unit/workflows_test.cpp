@@ -276,7 +276,7 @@ TEST(WorkflowStore, SavesTheGoldenFileAndLoadsItBack) {
     EXPECT_EQ(first, kGolden);
 
     ASSERT_TRUE(save_workflows(app, list).ok());
-    EXPECT_EQ(facility->clears, 2);
+    EXPECT_EQ(facility->sets, 2);
     set_resync_after_save(nullptr);
     EXPECT_EQ(read_bytes(file), first);
     EXPECT_EQ(store_names(app), std::vector<std::string>{"workflows.json"});  // no temporary file left

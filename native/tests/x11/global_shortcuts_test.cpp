@@ -2,6 +2,7 @@
 // connection, lock keys, and chords another client holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hotkeys.h"
@@ -47,6 +49,15 @@ struct Seen {
     bool wait_for(size_t n) {
         std::unique_lock<std::mutex> g(lock);
         return cv.wait_for(g, 5s, [&] { return events.size() >= n; });
+    }
+    // Waits for this event; handlers run in event order, so everything before it has arrived too.
+    bool wait_for(const std::string& event) {
+        std::unique_lock<std::mutex> g(lock);
+        return cv.wait_for(g, 5s, [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard<std::mutex> g(lock);
+        return std::exchange(events, {});
     }
 };
 
@@ -101,6 +112,7 @@ private:
 };
 
 const platform::Chord kCtrlShiftK{platform::kFlagControl | platform::kFlagShift, "KeyK"};
+const platform::Chord kCtrlShiftL{platform::kFlagControl | platform::kFlagShift, "KeyL"};
 
 }  // namespace
 
@@ -114,12 +126,67 @@ TEST(X11Shortcuts, PressAndReleaseReachTheHandler) {
     ASSERT_TRUE(seen.wait_for(2));
     EXPECT_EQ(seen.events, (std::vector<std::string>{"k pressed", "k released"}));
 
-    other.chord({XK_Control_L}, XK_k);  // other modifiers: not our chord
+    // Other modifiers: not our chord. The closing chord of another registration shows that nothing
+    // was delivered for them.
+    ASSERT_TRUE(facility->register_shortcut(kCtrlShiftL, seen.handler("l")).ok());
+    other.chord({XK_Control_L}, XK_k);
     other.chord({XK_Control_L, XK_Shift_L, XK_Alt_L}, XK_k);
-    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    other.chord({XK_Control_L, XK_Shift_L}, XK_l);
+    ASSERT_TRUE(seen.wait_for("l released"));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"k pressed", "k released", "l pressed", "l released"}));
+}
+
+TEST(X11Shortcuts, AHeldChordIsOnePress) {
+    auto facility = platform::linux_x11::make_global_shortcuts();
+    Seen seen;
+    ASSERT_TRUE(facility->register_shortcut(kCtrlShiftK, seen.handler("k")).ok());
+    OtherClient other;
+    // Held well past the server's auto-repeat delay (660 ms, then 25 repeats a second).
+    other.key(XK_Control_L, true);
+    other.key(XK_Shift_L, true);
+    other.key(XK_k, true);
+    std::this_thread::sleep_for(2s);
+    other.key(XK_k, false);
+    ASSERT_TRUE(seen.wait_for("k released"));
+    EXPECT_EQ(seen.taken(), (std::vector<std::string>{"k pressed", "k released"}));
+    // Two presses are two, with the modifiers still down.
+    other.key(XK_k, true);
+    other.key(XK_k, false);
+    other.key(XK_k, true);
+    other.key(XK_k, false);
+    other.key(XK_Shift_L, false);
+    other.key(XK_Control_L, false);
     ASSERT_TRUE(seen.wait_for(4));
-    std::this_thread::sleep_for(200ms);  // room for stray deliveries to show
-    EXPECT_EQ(seen.events.size(), 4u);
+    EXPECT_EQ(seen.taken(), (std::vector<std::string>{"k pressed", "k released", "k pressed", "k released"}));
+}
+
+TEST(X11Shortcuts, SettingTheChordsKeepsTheOnesThatStay) {
+    auto facility = platform::linux_x11::make_global_shortcuts();
+    Seen seen;
+    std::vector<platform::ShortcutBinding> first;
+    first.push_back({kCtrlShiftK, seen.handler("old k")});
+    first.push_back({kCtrlShiftL, seen.handler("l")});
+    auto outcome = facility->set_shortcuts(std::move(first));
+    ASSERT_TRUE(outcome.released.ok());
+    ASSERT_EQ(outcome.registered.size(), 2u);
+    EXPECT_TRUE(outcome.registered[0].ok() && outcome.registered[1].ok());
+
+    std::vector<platform::ShortcutBinding> second;
+    second.push_back({kCtrlShiftK, seen.handler("new k")});
+    second.push_back({{platform::kFlagControl | platform::kFlagOption, "KeyJ"}, seen.handler("j")});
+    outcome = facility->set_shortcuts(std::move(second));
+    ASSERT_TRUE(outcome.released.ok());
+    EXPECT_TRUE(outcome.registered[0].ok() && outcome.registered[1].ok());
+
+    OtherClient other;
+    EXPECT_EQ(other.grab(XK_l, ControlMask | ShiftMask), 0);  // let go
+    other.ungrab(XK_l, ControlMask | ShiftMask);
+    EXPECT_EQ(other.grab(XK_k, ControlMask | ShiftMask), BadAccess);  // still ours
+    other.chord({XK_Control_L, XK_Shift_L}, XK_l);
+    other.chord({XK_Control_L, XK_Shift_L}, XK_k);
+    other.chord({XK_Control_L, XK_Alt_L}, XK_j);
+    ASSERT_TRUE(seen.wait_for("j released"));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"new k pressed", "new k released", "j pressed", "j released"}));
 }
 
 TEST(X11Shortcuts, LockKeysDoNotBlockTheChord) {
@@ -193,33 +260,20 @@ TEST(X11Shortcuts, KeysWithoutAKeyCode) {
 TEST(X11Shortcuts, RegistersFromInsideAHandler) {
     auto facility = platform::linux_x11::make_global_shortcuts();
     Seen seen;
-    std::mutex m;
-    std::optional<bool> inner_ok;
+    std::promise<bool> inner;
     platform::GlobalShortcuts* f = facility.get();
     ASSERT_TRUE(facility
                     ->register_shortcut(kCtrlShiftK,
                                         [&, f](const platform::ShortcutEvent& e) {
                                             if (e.state != platform::ShortcutState::Pressed) return;
-                                            bool ok = f->register_shortcut({platform::kFlagControl | platform::kFlagShift, "KeyL"},
-                                                                           seen.handler("l"))
-                                                          .ok();
-                                            std::lock_guard<std::mutex> g(m);
-                                            inner_ok = ok;
+                                            inner.set_value(f->register_shortcut(kCtrlShiftL, seen.handler("l")).ok());
                                         })
                     .ok());
     OtherClient other;
     other.chord({XK_Control_L, XK_Shift_L}, XK_k);
-    for (int i = 0; i < 500; ++i) {
-        {
-            std::lock_guard<std::mutex> g(m);
-            if (inner_ok) break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    {
-        std::lock_guard<std::mutex> g(m);
-        ASSERT_EQ(inner_ok, std::optional<bool>(true));
-    }
+    auto registered = inner.get_future();
+    ASSERT_EQ(registered.wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(registered.get());
     other.chord({XK_Control_L, XK_Shift_L}, XK_l);
     ASSERT_TRUE(seen.wait_for(2));
     EXPECT_EQ(seen.events, (std::vector<std::string>{"l pressed", "l released"}));

@@ -1,14 +1,17 @@
 // Chrome's user profiles, read from its "Local State" file.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "commands/web.h"
 #include "json/json.h"
 #include "support/files.h"
+#include "text/os_error.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -86,9 +89,25 @@ Result<JsonText> list_chrome_profiles(platform::App&) {
     const char* home = std::getenv("HOME");
     if (!home) return err("environment variable not found");
     if (!text::is_valid_utf8(home)) return err("environment variable was not valid unicode: " + debug_quoted(home));
-    auto text = files::read_regular_file(std::string(home) + "/Library/Application Support/Google/Chrome/Local State");
-    if (!text) return err("Chrome 프로필을 읽을 수 없습니다 (Chrome 설치·실행 이력이 있는지 확인): " + text.error());
-    return profiles_from_local_state(*text);
+    // Chrome's macOS file, then Chrome's and Chromium's on Linux (in the configuration folder, as the
+    // browsers themselves place it).
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string config_dir =
+        config && config[0] == '/' ? std::string(config) : std::string(home) + "/.config";
+    const std::string candidates[] = {
+        std::string(home) + "/Library/Application Support/Google/Chrome/Local State",
+        config_dir + "/google-chrome/Local State",
+        config_dir + "/chromium/Local State",
+    };
+    // Of files that all fail, the one that is there but cannot be read says the most.
+    const std::string missing = text::os_error_text(ENOENT);
+    std::optional<std::string> failure;
+    for (const std::string& path : candidates) {
+        auto text = files::read_regular_file(path);
+        if (text) return profiles_from_local_state(*text);
+        if (!failure || (*failure == missing && text.error() != missing)) failure = text.error();
+    }
+    return err("Chrome 프로필을 읽을 수 없습니다 (Chrome 설치·실행 이력이 있는지 확인): " + *failure);
 }
 
 }  // namespace larkspur

@@ -2,6 +2,7 @@
 
 #include "config/app_config.h"
 #include "platform/backend.h"
+#include "platform/linux/desktop_apps.h"
 #include "platform/linux/x11.h"
 #include "platform/sleeper.h"
 #include "platform/linux/secret_service.h"
@@ -17,6 +18,7 @@ void install_backends() {
     install_backend<Permissions>(linux_x11::make_permissions());
     install_backend<SecretStore>(make_secret_store(config::APP_IDENTIFIER));
     install_backend<ScreenCapture>(linux_x11::make_screen_capture());
+    install_backend<DesktopApps>(make_desktop_apps());
 }
 
 }  // namespace larkspur::platform::linux_desktop

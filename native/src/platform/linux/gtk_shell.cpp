@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "platform/linux/shell_open.h"
 #include "platform/linux/updater.h"
 #include "platform/linux/web_view_setup.h"
+#include "platform/linux/window_title.h"
 #include "platform/shell.h"
 #include "support/blocking_pool.h"
 
@@ -33,6 +35,24 @@ using linux_shell::Updater;
 using namespace std::chrono_literals;
 
 std::string app_page_prefix() { return std::string(config::APP_ORIGIN) + "/"; }
+
+// No browser menu (Back, Reload and the like would leave or wipe the application's page); a text field
+// keeps its editing items.
+gboolean only_editing_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+    if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+    static const WebKitContextMenuAction kept[] = {
+        WEBKIT_CONTEXT_MENU_ACTION_CUT,    WEBKIT_CONTEXT_MENU_ACTION_COPY,       WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+        WEBKIT_CONTEXT_MENU_ACTION_DELETE, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+    };
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* l = items; l; l = l->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+        const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+        if (std::find(std::begin(kept), std::end(kept), action) == std::end(kept)) webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+}
 
 // Runs fn on the main thread; always queued, never inline.
 void post_to_main(std::function<void()> fn) {
@@ -426,8 +446,11 @@ void GtkShell::build_window() {
                      }),
                      this);
 
+    g_signal_connect(view_, "context-menu", G_CALLBACK(only_editing_menu), nullptr);
+
     gtk_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(gtk_window_), wc.title.c_str());
+    if (wc.hidden_title) linux_shell::hide_title_text(gtk_window_);
     gtk_window_set_default_size(GTK_WINDOW(gtk_window_), wc.width, wc.height);
     GdkPixbuf* icon = gdk_pixbuf_new_from_data(ctx_.default_window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                config::kIconSize, config::kIconSize, config::kIconSize * 4, nullptr,

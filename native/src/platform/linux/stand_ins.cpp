@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace larkspur::platform::linux_desktop {
 
@@ -21,33 +23,64 @@ std::optional<std::string> stand_ins_folder() {
     return folder.string();
 }
 
-std::string path_with_folder_last(std::optional<std::string_view> path, const std::string& folder) {
+namespace {
+
+// PATH's entries; an unset PATH stands for what the exec functions search then.
+std::vector<std::string> entries_of(std::optional<std::string_view> path) {
     std::string current;
     if (path) {
         current = std::string(*path);
     } else {
-        // What the exec functions search when PATH is unset.
         const size_t n = ::confstr(_CS_PATH, nullptr, 0);
         current.resize(n);
         if (n) ::confstr(_CS_PATH, current.data(), n);
         if (!current.empty() && current.back() == '\0') current.pop_back();
     }
+    std::vector<std::string> out;
+    if (current.empty()) return out;
     size_t from = 0;
-    while (from <= current.size()) {
-        size_t to = current.find(':', from);
-        if (to == std::string::npos) to = current.size();
-        if (current.compare(from, to - from, folder) == 0 && to - from == folder.size()) return current;
+    for (;;) {
+        const size_t to = current.find(':', from);
+        out.push_back(current.substr(from, to == std::string::npos ? std::string::npos : to - from));
+        if (to == std::string::npos) return out;
         from = to + 1;
     }
-    return current.empty() ? folder : current + ":" + folder;
+}
+
+std::string joined(const std::vector<std::string>& entries) {
+    std::string out;
+    for (size_t i = 0; i < entries.size(); ++i) out += (i ? ":" : "") + entries[i];
+    return out;
+}
+
+bool is_system_folder(std::string entry) {
+    while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+    for (const char* f : {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"})
+        if (entry == f) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string path_with_folder_last(std::optional<std::string_view> path, const std::string& folder) {
+    std::vector<std::string> entries = entries_of(path);
+    if (std::find(entries.begin(), entries.end(), folder) == entries.end()) entries.push_back(folder);
+    return joined(entries);
+}
+
+std::string path_with_folder_before_system(std::optional<std::string_view> path, const std::string& folder) {
+    std::vector<std::string> entries = entries_of(path);
+    if (std::find(entries.begin(), entries.end(), folder) != entries.end()) return joined(entries);
+    entries.insert(std::find_if(entries.begin(), entries.end(), is_system_folder), folder);
+    return joined(entries);
 }
 
 void add_stand_ins_to_path() {
     auto folder = stand_ins_folder();
     if (!folder) return;
     const char* path = ::getenv("PATH");
-    const std::string next =
-        path_with_folder_last(path ? std::optional<std::string_view>(path) : std::nullopt, *folder);
+    std::string next = path_with_folder_last(path ? std::optional<std::string_view>(path) : std::nullopt, *folder);
+    next = path_with_folder_before_system(next, *folder + "/" + FIRST_STAND_INS_FOLDER);
     ::setenv("PATH", next.c_str(), 1);
 }
 

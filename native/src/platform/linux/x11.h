@@ -17,6 +17,8 @@ std::shared_ptr<EventTaps> make_event_taps();
 // Its own connection (opened at the first registration) and its own event thread.
 std::shared_ptr<GlobalShortcuts> make_global_shortcuts();
 std::shared_ptr<Permissions> make_permissions();
+// What opening a privacy-settings pane (an x-apple.systempreferences: address) answers here.
+inline constexpr const char* kPrivacyPanesMissing = "System Settings privacy panes do not exist on Linux";
 
 // Switches an X11 tap's recording off from outside, as another client could (for tests of re-enabling).
 void disable_tap_for_tests(EventTap& tap);

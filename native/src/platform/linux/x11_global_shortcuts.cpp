@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -67,6 +68,20 @@ public:
         return on_thread([&] { return do_register(chord, std::move(handler)); });
     }
 
+    ShortcutSetOutcome set_shortcuts(std::vector<ShortcutBinding> wanted) override {
+        ShortcutSetOutcome outcome;
+        if (Status started = ensure_started(); !started) {
+            outcome.registered.assign(wanted.size(), started);
+            return outcome;
+        }
+        // One task on the facility thread: no key event is read between the swaps.
+        outcome.released = on_thread([&] {
+            outcome.registered = do_set(std::move(wanted));
+            return release_errors_;
+        });
+        return outcome;
+    }
+
 private:
     struct Grab {
         Chord chord;
@@ -84,6 +99,7 @@ private:
             for (int code = 1; code < 256; ++code) XESetWireToError(display_, code, trap_wire_error);
             Bool supported = False;
             XkbSetDetectableAutoRepeat(display_, True, &supported);
+            detectable_repeat_ = supported == True;
             numlock_mask_ = find_numlock_mask();
         }
         if (wake_fds_[0] < 0 && pipe2(wake_fds_, O_CLOEXEC | O_NONBLOCK) != 0) return err("cannot create a pipe");
@@ -167,12 +183,45 @@ private:
             XSync(display_, False);
             trapped_error = 0;
             if (error == BadAccess) return err(fmt::format("{} is already taken by another application", text));
-            char buf[256] = {0};
-            XGetErrorText(display_, error, buf, sizeof buf);
-            return err(fmt::format("{}: {}", text, buf));
+            return err(fmt::format("{}: {}", text, error_text(error)));
         }
         grabs_.push_back(Grab{chord, keycode, mask, std::make_shared<ShortcutHandler>(std::move(handler))});
         return ok_status();
+    }
+
+    std::vector<Status> do_set(std::vector<ShortcutBinding> wanted) {
+        release_errors_ = ok_status();
+        trapped_error = 0;
+        for (auto it = grabs_.begin(); it != grabs_.end();) {
+            const bool kept = std::any_of(wanted.begin(), wanted.end(),
+                                          [&](const ShortcutBinding& w) { return w.chord == it->chord; });
+            if (kept) {
+                ++it;
+                continue;
+            }
+            lock_variants(it->keycode, it->mask, false);
+            it = grabs_.erase(it);
+        }
+        XSync(display_, False);
+        if (trapped_error != 0) release_errors_ = err(error_text(trapped_error));
+        trapped_error = 0;
+        std::vector<Status> out;
+        for (ShortcutBinding& w : wanted) {
+            auto held = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) { return g.chord == w.chord; });
+            if (held != grabs_.end()) {
+                held->handler = std::make_shared<ShortcutHandler>(std::move(w.handler));
+                out.push_back(ok_status());
+            } else {
+                out.push_back(do_register(w.chord, std::move(w.handler)));
+            }
+        }
+        return out;
+    }
+
+    std::string error_text(int error) {
+        char buf[256] = {0};
+        XGetErrorText(display_, error, buf, sizeof buf);
+        return buf;
     }
 
     Status do_unregister_all() {
@@ -183,11 +232,7 @@ private:
         trapped_error = 0;
         grabs_.clear();
         held_.clear();
-        if (error != 0) {
-            char buf[256] = {0};
-            XGetErrorText(display_, error, buf, sizeof buf);
-            return err(buf);
-        }
+        if (error != 0) return err(error_text(error));
         return ok_status();
     }
 
@@ -219,6 +264,8 @@ private:
         KeyCode keycode = static_cast<KeyCode>(ev.xkey.keycode);
         std::shared_ptr<ShortcutHandler> handler;
         if (ev.type == KeyPress) {
+            // A held key repeats its press: one press until it is released.
+            if (held_.count(keycode)) return;
             unsigned mask = ev.xkey.state & kChordMask;
             for (const Grab& g : grabs_)
                 if (g.keycode == keycode && g.mask == mask) handler = g.handler;
@@ -228,10 +275,20 @@ private:
         } else {
             auto it = held_.find(keycode);
             if (it == held_.end()) return;
+            if (is_repeat(ev)) return;
             handler = it->second;
             held_.erase(it);
             deliver(handler, ShortcutState::Released);
         }
+    }
+
+    // Without detectable auto-repeat the server sends each repeat as a release and a press of the same
+    // key at the same time: the release is dropped, and the press then finds the key still held.
+    bool is_repeat(const XEvent& release) {
+        if (detectable_repeat_ || XEventsQueued(display_, QueuedAfterReading) == 0) return false;
+        XEvent next;
+        XPeekEvent(display_, &next);
+        return next.type == KeyPress && next.xkey.keycode == release.xkey.keycode && next.xkey.time == release.xkey.time;
     }
 
     void run() {
@@ -270,11 +327,13 @@ private:
     Display* display_ = nullptr;
     int wake_fds_[2] = {-1, -1};
     unsigned numlock_mask_ = Mod2Mask;
+    bool detectable_repeat_ = false;
     std::thread handler_thread_;
     std::condition_variable deliveries_cv_;
     std::deque<std::pair<std::shared_ptr<ShortcutHandler>, ShortcutState>> deliveries_;
     // Facility thread only:
     std::vector<Grab> grabs_;
+    Status release_errors_ = ok_status();
     std::map<KeyCode, std::shared_ptr<ShortcutHandler>> held_;
 };
 

@@ -42,6 +42,9 @@ public:
         return c.d && root_readable(c.d);
     }
     bool request_screen_capture() override { return screen_capture_allowed(); }
+    std::optional<std::string> privacy_panes_missing() const override {
+        return std::string(kPrivacyPanesMissing);
+    }
 };
 
 }  // namespace

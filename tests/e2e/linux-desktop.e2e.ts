@@ -1,0 +1,88 @@
+// The desktop forms Linux can do, on the real binary with the build's own `open` (no fake of it on PATH):
+// installed applications from desktop entries, a Chrome favourite's command reaching Chrome with its
+// profile, the privacy panes refused without starting anything, the title text hidden in the frame, and
+// a ⌘ (Super) chord recorded in the hotkey panel that then fires.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { APP_IDENTIFIER, APP_TITLE, launchApp, until, type LarkspurApp } from './lib/app';
+
+const ENTRIES: Record<string, string> = {
+  'larkspur-fixture-accounts.desktop': 'Name=Fixture Accounts\nExec=true\nCategories=Office;Finance;\n',
+  'larkspur-fixture-chrome-helper.desktop': 'Name=Fixture Chrome Helper\nExec=true\n',
+  'larkspur-fixture-quiet.desktop': 'Name=Fixture Quiet\nExec=true\nNoDisplay=true\n',
+  'larkspur-fixture-gone.desktop': 'Name=Fixture Gone\nExec=true\nHidden=true\n',
+};
+
+// A global hotkey already, so that the recorded chord keeps its scope.
+const F9 = { enabled: true, modifiers: ['ctrl'], key: 'f9', code: 'F9', scope: 'global', appName: null };
+const WORKFLOW = { id: 'wf_super', name: '슈퍼 키', blocks: [], edges: [], schedule: null, hotkey: F9, updatedAt: 1_700_000_000_000 };
+
+describe('the Linux desktop forms', () => {
+  let app: LarkspurApp;
+  let win = '';
+  const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as { hotkey: unknown }[];
+
+  beforeAll(async () => {
+    const files: Record<string, string> = { [`.local/share/${APP_IDENTIFIER}/workflows.json`]: JSON.stringify([WORKFLOW]) };
+    for (const [name, body] of Object.entries(ENTRIES)) files[`.local/share/applications/${name}`] = `[Desktop Entry]\nType=Application\n${body}`;
+    app = await launchApp({ fakes: ['xdg-open', 'google-chrome', 'osascript', 'qlmanage', 'screencapture'], files });
+    await app.listen('hotkey-fired');
+    win = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${APP_TITLE}$`], { encoding: 'utf8' }).trim().split('\n')[0];
+  });
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('lists the desktop entries shown to users, with the category of their name or their Categories', async () => {
+    const apps = await app.invoke<{ name: string; path: string; category: string }[]>('list_installed_apps');
+    const own = apps.filter((a) => a.name.startsWith('Fixture '));
+    const entry = (file: string) => path.join(app.home, '.local/share/applications', file);
+    expect(own).toEqual([
+      { name: 'Fixture Accounts', path: entry('larkspur-fixture-accounts.desktop'), category: '생산성' },
+      { name: 'Fixture Chrome Helper', path: entry('larkspur-fixture-chrome-helper.desktop'), category: '브라우저' },
+    ]);
+    const names = apps.map((a) => a.name.toLowerCase());
+    expect(names).toEqual([...names].sort());
+  });
+
+  it("a Chrome favourite's command reaches Chrome with its profile and address through the build's open", async () => {
+    await app.invoke('execute_shell_command', { command: "open -na 'Google Chrome' --args --profile-directory='Profile 1' 'https://docs.example/?q=it'\\''s'" });
+    const chrome = await until('Chrome started', () => app.fakeCalls().find((c) => c[0] === 'google-chrome'));
+    expect(chrome).toEqual(['google-chrome', '--profile-directory=Profile 1', "https://docs.example/?q=it's"]);
+    expect(await app.invokeResult('execute_shell_command', { command: 'open -R /tmp' })).toEqual({ ok: false, error: 'open: option -R is not supported on Linux\n' });
+  });
+
+  it('refuses the privacy-settings panes at once, starting nothing', async () => {
+    const before = app.fakeCalls().length;
+    expect(await app.invokeResult('open_privacy_settings', { pane: 'accessibility' })).toEqual({
+      ok: false,
+      error: 'Failed to open system settings: System Settings privacy panes do not exist on Linux',
+    });
+    expect(app.fakeCalls().slice(before)).toEqual([]);
+  });
+
+  it('draws no title text in the frame while the window keeps its title', () => {
+    const props = execFileSync('xprop', ['-id', win, '_NET_WM_NAME', 'WM_NAME'], { encoding: 'utf8' });
+    expect(props).toBe('_NET_WM_NAME(UTF8_STRING) = " "\nWM_NAME(STRING) = "Larkspur Automation"\n');
+  });
+
+  it('records a Super chord in the hotkey panel as ⌘, and the chord then fires', async () => {
+    await app.session.execute(`document.querySelector('[data-testid="workflow-row"]').click()`);
+    await until('the hotkey panel', async () => ((await app.session.execute<boolean>('return !!document.querySelector(\'[data-testid="hotkey-chord"]\')')) ? true : undefined));
+    await app.session.execute(`document.querySelector('[data-testid="hotkey-chord"]').click()`);
+    await until('recording', async () =>
+      (await app.session.execute<boolean>(`return document.querySelector('[data-testid="hotkey-chord"]').getAttribute('data-recording') === 'true'`)) ? true : undefined,
+    );
+    execFileSync('xdotool', ['windowfocus', '--sync', win]);
+    execFileSync('xdotool', ['key', 'super+shift+y']);
+    const hotkey = await until('the recorded chord in workflows.json', () => (JSON.stringify(stored()[0].hotkey) !== JSON.stringify(F9) ? stored()[0].hotkey : undefined));
+    expect(hotkey).toEqual({ enabled: true, modifiers: ['shift', 'cmd'], key: 'y', code: 'KeyY', scope: 'global', appName: null });
+    expect(await app.session.execute<string>(`return document.querySelector('[data-testid="hotkey-chord"]').textContent`)).toBe('⇧⌘Y');
+
+    execFileSync('xdotool', ['key', 'super+shift+y']);
+    expect(await app.waitForEvent('hotkey-fired')).toEqual({ workflowId: WORKFLOW.id, name: WORKFLOW.name });
+  });
+});
