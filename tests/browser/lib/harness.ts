@@ -374,6 +374,8 @@ export interface OpenAppOptions {
   waitFor?: string;
   /** Paths the page's own server answers from the test, before its files. */
   routes?: Record<string, Route>;
+  /** Installs the page clock before loading: time runs as usual until the test moves it (page.clock). */
+  clock?: boolean;
 }
 
 export interface OpenApp {
@@ -448,6 +450,7 @@ export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
   page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   const url = new URL(opts.path ?? '/', server.url).toString();
+  if (opts.clock) await context.clock.install();
   await page.goto(url);
   await page.waitForSelector(opts.waitFor ?? '#root > *', { timeout: 15_000 });
   return {
