@@ -54,4 +54,21 @@ std::string apply_update_override(UpdaterSettings& s, bool automation, const cha
     return line;
 }
 
+std::string apply_update_check_delay_override(int& delay_ms, bool automation, const char* text) {
+    if (!given(text)) return {};
+    const std::string name = UPDATE_CHECK_DELAY_ENV;
+    if (!automation) return "updater: " + name + " ignored: honoured only with --automation";
+    const std::string_view t(text);
+    int n = 0;
+    bool valid = t.size() <= 5;
+    for (char c : t) {
+        if (c < '0' || c > '9') valid = false;
+        else if (valid) n = n * 10 + (c - '0');
+    }
+    if (!valid || n > 60000)
+        return "updater: " + name + " ignored: not a number of milliseconds from 0 to 60000: " + std::string(t);
+    delay_ms = n;
+    return "updater: test override: automatic check after " + std::to_string(n) + " ms";
+}
+
 }  // namespace larkspur::config
