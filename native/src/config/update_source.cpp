@@ -1,5 +1,7 @@
 #include "config/update_source.h"
 
+#include <charconv>
+
 namespace larkspur::config {
 
 namespace {
@@ -60,12 +62,8 @@ std::string apply_update_check_delay_override(int& delay_ms, bool automation, co
     if (!automation) return "updater: " + name + " ignored: honoured only with --automation";
     const std::string_view t(text);
     int n = 0;
-    bool valid = t.size() <= 5;
-    for (char c : t) {
-        if (c < '0' || c > '9') valid = false;
-        else if (valid) n = n * 10 + (c - '0');
-    }
-    if (!valid || n > 60000)
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || end != t.data() + t.size() || n < 0 || n > 60000)
         return "updater: " + name + " ignored: not a number of milliseconds from 0 to 60000: " + std::string(t);
     delay_ms = n;
     return "updater: test override: automatic check after " + std::to_string(n) + " ms";

@@ -1,6 +1,7 @@
 #include "commands/web/local_bridge.h"
 
 #include <atomic>
+#include <charconv>
 #include <string_view>
 #include <thread>
 
@@ -124,12 +125,8 @@ std::string apply_local_bridge_port_override(bool automation, const char* port) 
     if (!automation) return "local bridge: " + name + " ignored: honoured only with --automation";
     const std::string_view text(port);
     unsigned n = 0;
-    bool valid = text.size() <= 5;
-    for (char c : text) {
-        if (c < '0' || c > '9') valid = false;
-        else n = n * 10 + unsigned(c - '0');
-    }
-    if (!valid || n > 65535) return "local bridge: " + name + " ignored: not a port number: " + std::string(text);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n > 65535) return "local bridge: " + name + " ignored: not a port number: " + std::string(text);
     g_bridge_port = static_cast<uint16_t>(n);
     return "local bridge: test override: port " + std::to_string(n);
 }
