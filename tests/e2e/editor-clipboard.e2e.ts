@@ -48,7 +48,7 @@ describe('editor clipboard in the web view', () => {
     await untilOk(
       'the copy on the clipboard',
       () => execFileSync(CLIPBOARD, ['get'], { encoding: 'utf8' }),
-      (t) => t.includes('"larkspurClipboard":1'),
+      (t) => /"larkspurClipboard":\s*1,/.test(t) && (JSON.parse(t) as { nodes: unknown[] }).nodes.length === 2,
       10_000,
     );
     key('ctrl+v');
