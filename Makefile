@@ -32,6 +32,12 @@ run: build
 test: build
 	@bash scripts/test.sh
 
+test-native: build
+	@bash scripts/test.sh native
+
+test-ui: build
+	@bash scripts/test.sh ui
+
 bench: build
 	@bash scripts/bench.sh
 

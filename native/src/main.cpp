@@ -10,6 +10,7 @@
 
 #include "app/setup.h"
 #include "commands/mod.h"
+#include "commands/web/local_bridge.h"
 #include "config/app_config.h"
 #include "config/google_endpoints.h"
 #include "config/update_source.h"
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
         options.argv.emplace_back(argv[i]);
         if (i > 0 && std::string(argv[i]) == "--automation") options.automation = true;
     }
+    std::string bridge_line =
+        larkspur::apply_local_bridge_port_override(options.automation, std::getenv(larkspur::LOCAL_BRIDGE_PORT_ENV));
+    if (!bridge_line.empty()) std::fprintf(stderr, "%s\n", bridge_line.c_str());
+    std::string delay_line = larkspur::config::apply_update_check_delay_override(
+        options.update_check_delay_ms, options.automation, std::getenv(larkspur::config::UPDATE_CHECK_DELAY_ENV));
+    if (!delay_line.empty()) std::fprintf(stderr, "%s\n", delay_line.c_str());
 
     larkspur::config::AssetStore store = larkspur::config::embedded_asset_store();
     std::optional<larkspur::config::AppContext> context;

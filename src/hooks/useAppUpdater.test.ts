@@ -1,18 +1,21 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DownloadEvent } from '../lib/updater';
-import { AUTO_CHECK_DELAY_MS, createAppUpdater, type AppUpdaterState, type PendingUpdate } from './useAppUpdater';
+import { AUTO_CHECK_DELAY_MS, automationCheckDelayMs, createAppUpdater, type AppUpdaterState, type PendingUpdate } from './useAppUpdater';
 
 type Step = 'loadUpdater' | 'loadProcess' | 'check' | 'download' | 'relaunch';
 
 // Bindings injected: each update's download plays the given events; `fail` makes one step reject with
 // a plain text, as the shell does.
-function harness(opts: { native?: boolean; offers?: (PendingUpdate | null)[]; events?: DownloadEvent[]; fail?: Step } = {}) {
+function harness(
+  opts: { native?: boolean; offers?: (PendingUpdate | null)[]; events?: DownloadEvent[]; fail?: Step; delayMs?: number } = {},
+) {
   const log: string[] = [];
   const states: AppUpdaterState[] = [];
   const offers = [...(opts.offers ?? [])];
   const reject = (step: Step) => (opts.fail === step ? Promise.reject(`${step} failed`) : null);
   const u = createAppUpdater({
     isNative: () => opts.native ?? true,
+    ...(opts.delayMs === undefined ? {} : { autoCheckDelayMs: () => opts.delayMs! }),
     loadUpdater: async () => {
       log.push('loadUpdater');
       await reject('loadUpdater');
@@ -96,6 +99,36 @@ describe('automatic check', () => {
     h.u.start();
     await vi.advanceTimersByTimeAsync(10 * AUTO_CHECK_DELAY_MS);
     expect(h.log).toEqual(['loadUpdater', 'check']);
+  });
+
+  it('runs after the wait the shell carries, when it carries one', async () => {
+    vi.useFakeTimers();
+    const h = harness({ offers: [null], delayMs: 300 });
+    h.u.start();
+    await vi.advanceTimersByTimeAsync(299);
+    expect(h.log).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(h.log).toEqual(['loadUpdater', 'check']);
+  });
+
+  it('waits what the driven window carries in place of its own delay, when that is a usable number', () => {
+    const g = globalThis as { __LARKSPUR_AUTOMATION__?: unknown };
+    const cases: [unknown, number][] = [
+      [undefined, AUTO_CHECK_DELAY_MS],
+      [{ updateCheckDelayMs: 250 }, 250],
+      [{ updateCheckDelayMs: 0 }, 0],
+      [{ updateCheckDelayMs: '250' }, AUTO_CHECK_DELAY_MS],
+      [{ updateCheckDelayMs: -1 }, AUTO_CHECK_DELAY_MS],
+      [{ updateCheckDelayMs: Number.NaN }, AUTO_CHECK_DELAY_MS],
+    ];
+    try {
+      for (const [carried, ms] of cases) {
+        g.__LARKSPUR_AUTOMATION__ = carried;
+        expect(automationCheckDelayMs(), JSON.stringify(carried)).toBe(ms);
+      }
+    } finally {
+      delete g.__LARKSPUR_AUTOMATION__;
+    }
   });
 
   it('is cancelled when the root goes away first, and never armed outside the shell', async () => {

@@ -25,9 +25,17 @@ export interface AppUpdaterDeps {
   isNative: () => boolean;
   loadUpdater: () => Promise<{ check: () => Promise<PendingUpdate | null> }>;
   loadProcess: () => Promise<{ relaunch: () => Promise<void> }>;
+  /** The wait before the automatic check; AUTO_CHECK_DELAY_MS when absent. */
+  autoCheckDelayMs?: () => number;
 }
 
 export const AUTO_CHECK_DELAY_MS = 4000;
+
+/** A window driven by the whole-app tests may carry a shorter wait, set by the shell before the page starts. */
+export function automationCheckDelayMs(): number {
+  const v = (globalThis as { __LARKSPUR_AUTOMATION__?: { updateCheckDelayMs?: unknown } }).__LARKSPUR_AUTOMATION__?.updateCheckDelayMs;
+  return typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : AUTO_CHECK_DELAY_MS;
+}
 
 const info = (u: PendingUpdate): UpdateInfo => ({ version: String(u.version ?? ''), body: u.body ?? null });
 
@@ -109,7 +117,7 @@ export function createAppUpdater(deps: AppUpdaterDeps) {
         timer = null;
         autoChecked = true;
         void checkForUpdate();
-      }, AUTO_CHECK_DELAY_MS);
+      }, deps.autoCheckDelayMs?.() ?? AUTO_CHECK_DELAY_MS);
     }
     return stop;
   }
@@ -139,6 +147,7 @@ const shellDeps: AppUpdaterDeps = {
   isNative: isNativeShell,
   loadUpdater: () => import('../lib/updater'),
   loadProcess: () => import('../lib/process'),
+  autoCheckDelayMs: automationCheckDelayMs,
 };
 
 export function useAppUpdater() {

@@ -1,66 +1,16 @@
-import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
-import {
-  closeSharedBrowser,
-  installFakeBridge,
-  QUIET_CORE,
-  REPO_ROOT,
-  SCREENSHOT_DIR,
-  servedCsp,
-  sharedBrowser,
-  startStaticServer,
-  type CommandTable,
-  type FakeBridge,
-} from './lib/harness';
+import { closeSharedBrowser, openApp, QUIET_CORE, type CommandTable, type OpenApp } from './lib/harness';
 
-// The graph editor inside the whole page (built with the test block modules of tests/browser/editor-app):
-// edits reach save_workflows and come back after a reload; the block dialog tests and takes chips.
+// The graph editor inside the whole page with the real blocks: edits reach save_workflows and come back
+// after a reload; the block dialog tests and takes chips.
 
-const APP_DIR = join(REPO_ROOT, 'build', 'editor-app');
-beforeAll(() => {
-  execFileSync('npx', ['vite', 'build', '--config', 'tests/browser/editor-app/vite.config.ts'], { cwd: REPO_ROOT, stdio: 'pipe' });
-});
-
-interface App {
-  page: Page;
-  bridge: FakeBridge;
-  pageErrors: string[];
-  screenshot(name: string): Promise<void>;
-  close(): Promise<void>;
-}
-let app: App | undefined;
+let app: OpenApp | undefined;
 afterEach(async () => {
   await app?.close();
   app = undefined;
 });
 afterAll(closeSharedBrowser);
-
-async function openApp(opts: { commands: CommandTable; waitFor: string }): Promise<App> {
-  const context = await (await sharedBrowser()).newContext({ viewport: { width: 1380, height: 880 }, deviceScaleFactor: 1, locale: 'ko-KR' });
-  const bridge = await installFakeBridge(context, opts.commands);
-  const server = await startStaticServer({ root: APP_DIR, csp: servedCsp([bridge.script]) });
-  const page = await context.newPage();
-  const pageErrors: string[] = [];
-  page.on('pageerror', (e) => pageErrors.push(String(e)));
-  await page.goto(server.url);
-  await page.waitForSelector(opts.waitFor, { timeout: 15_000 });
-  return {
-    page,
-    bridge,
-    pageErrors,
-    screenshot: async (name) => {
-      mkdirSync(SCREENSHOT_DIR, { recursive: true });
-      await page.screenshot({ path: join(SCREENSHOT_DIR, `${name}.png`) });
-    },
-    close: async () => {
-      await context.close().catch(() => {});
-      await server.close();
-    },
-  };
-}
 
 interface Saved {
   id: string;
@@ -131,7 +81,9 @@ describe('graph editor in the application', () => {
 
     const saves = bridge.callsOf('save_workflows').length;
     await drag(page, await center(node(page, 'c').locator('.react-flow__handle.source')), await center(node(page, 'a').locator('.react-flow__handle.target')));
-    await page.waitForTimeout(200);
+    // The connection ends on the mouse's release; a cycle adds no edge to draw or save.
+    await expect.poll(() => page.locator('.react-flow__connectionline').count()).toBe(0);
+    expect(await page.locator('.react-flow__edge').count()).toBe(3);
     expect(bridge.callsOf('save_workflows').length).toBe(saves);
 
     // box-select a, b and c, drag them: one save with all three positions
@@ -206,7 +158,7 @@ describe('graph editor in the application', () => {
     const dialog = page.locator('.node-detail');
     await dialog.getByRole('button', { name: '테스트' }).click();
     await expect.poll(() => node(page, first.id).locator('[data-running="true"]').count()).toBe(1);
-    expect(await dialog.locator('[data-expr-field="shell-command"]').isDisabled()).toBe(true);
+    expect(await dialog.locator('[data-expr-field^="shell-"]').isDisabled()).toBe(true);
     release();
     await expect.poll(() => dialog.getByText('Output').count()).toBe(1);
     expect(await dialog.locator('pre').textContent()).toBe('{"name":"kim"}');
@@ -216,7 +168,7 @@ describe('graph editor in the application', () => {
 
     // the second block's dialog offers the first block's output as $json chips
     await node(page, second.id).dblclick();
-    const field = dialog.locator('[data-expr-field="shell-command"]');
+    const field = dialog.locator('[data-expr-field^="shell-"]');
     await field.click();
     await field.evaluate((el: HTMLTextAreaElement) => el.setSelectionRange(5, 5));
     await dialog.locator('button.expr-chip[data-expr="{{ $json.name }}"]').click();

@@ -33,7 +33,8 @@ const targetHandle = (page: Page, id: string) => node(page, id).locator('.react-
 
 async function connect(page: Page, from: Locator, to: Locator) {
   await drag(page, await center(from), await center(to));
-  await page.waitForTimeout(50);
+  // The connection is made or refused on the release, which also takes its line away.
+  await page.locator('.react-flow__connectionline').waitFor({ state: 'detached' });
 }
 
 /** A point on the empty pane, left of everything drawn. */
@@ -357,8 +358,9 @@ describe('a large workflow', () => {
     // pan to the bottom right corner: its blocks and their edges are drawn, measured and shown
     await page.mouse.move(pane.x + pane.width / 2, pane.y + pane.height / 2);
     for (let i = 0; i < 40 && !(await drawn(page)).includes('b199'); i++) {
+      const before = await viewport(page);
       await page.mouse.wheel(200, 60);
-      await page.waitForTimeout(30);
+      await expect.poll(() => viewport(page)).not.toEqual(before);
     }
     expect(await drawn(page)).toContain('b199');
     expect(await drawn(page)).not.toContain('b1');

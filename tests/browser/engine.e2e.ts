@@ -1,47 +1,19 @@
-// The engine through the app's own buttons and native events, in Chromium with the fake bridge. The app
-// is built with test block modules (tests/browser/engine-app) so these tests stand without the catalogue.
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
+// The engine through the app's own buttons and native events, in Chromium with the fake bridge, running
+// the real block modules (the delay waits on the page's own timers, the shell asks the core).
 import type { Page } from 'playwright-core';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { installFakeBridge, launchChromium, QUIET_CORE, REPO_ROOT, servedCsp, startStaticServer, type CommandTable, type FakeBridge } from './lib/harness';
+import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { PAUSE_STEP_MS } from '../../src/lib/workflowRun';
+import { closeSharedBrowser, openApp, QUIET_CORE, type CommandTable, type OpenApp } from './lib/harness';
 import { logLines, waitForLog } from './lib/records';
 
-const ROOT_DIR = join(REPO_ROOT, 'build', 'engine-app');
-
-beforeAll(() => {
-  execFileSync('npx', ['vite', 'build', '--config', 'tests/browser/engine-app/vite.config.ts'], { cwd: REPO_ROOT, stdio: 'pipe' });
-});
-
-interface Opened {
-  page: Page;
-  bridge: FakeBridge;
-  pageErrors: string[];
-  close(): Promise<void>;
-}
-const open_: Opened[] = [];
+const open_: OpenApp[] = [];
 afterEach(async () => {
   for (const o of open_.splice(0)) await o.close();
 });
+afterAll(closeSharedBrowser);
 
-async function open(commands: CommandTable, native = true): Promise<Opened> {
-  const browser = await launchChromium();
-  const bridge = native ? await installFakeBridge(browser.context, { ...QUIET_CORE, ...commands }) : null;
-  const server = await startStaticServer({ root: ROOT_DIR, csp: servedCsp(bridge ? [bridge.script] : []) });
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const pageErrors: string[] = [];
-  page.on('pageerror', (e) => pageErrors.push(String(e)));
-  await page.goto(server.url);
-  await page.waitForSelector('#root > *', { timeout: 15_000 });
-  const o = {
-    page,
-    bridge: bridge as FakeBridge,
-    pageErrors,
-    close: async () => {
-      await browser.close();
-      await server.close();
-    },
-  };
+async function open(commands: CommandTable, opts: { native?: boolean; clock?: boolean } = {}): Promise<OpenApp> {
+  const o = await openApp({ commands: { ...QUIET_CORE, ...commands }, ...opts });
   open_.push(o);
   return o;
 }
@@ -97,12 +69,15 @@ describe('engine in the app', () => {
 
   it('Stop: the waiting block finishes unseen, nothing after it runs, no "실행 완료"', async () => {
     const wf = { ...twoShells, blocks: [block('b_a', 'delay', 'Wait', '1', 80), twoShells.blocks[1]] };
-    const app = await open({ load_workflows: [wf], execute_shell_command: 'x' });
+    const app = await open({ load_workflows: [wf], execute_shell_command: 'x' }, { clock: true });
     await headerButton(app.page, '실행').click();
     await waitForLog(app.page, '▶ Wait (delay)');
     await headerButton(app.page, '중단').click();
     await waitForLog(app.page, '실행 중단');
-    await app.page.waitForTimeout(1500);
+    // The real delay's second and the pauses after it pass at once; a run that went on would log its
+    // "완료" line as the wait ends.
+    await app.page.clock.runFor(1000 + 4 * PAUSE_STEP_MS);
+    await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     expect(await runLines(app.page)).toEqual([
       ['워크플로우 실행 시작', 'system'],
       ['▶ Wait (delay)', 'info'],
@@ -135,9 +110,11 @@ describe('engine in the app', () => {
       get_permissions_status: { accessibility: false, screen_recording: true, automation: true },
       execute_shell_command: 'x',
     });
-    await app.page.getByTestId('settings-modal').waitFor({ state: 'visible' }).catch(() => {});
-    // Close what the first answer may have opened, then ask for a run.
-    if (await app.page.getByTestId('settings-modal').isVisible()) await app.page.getByTestId('settings-backdrop').click({ position: { x: 5, y: 5 } });
+    // The first answer opens the settings; closed, they open again for the refused run.
+    const modal = app.page.getByTestId('settings-modal');
+    await modal.waitFor({ state: 'visible' });
+    await app.page.getByTestId('settings-backdrop').click({ position: { x: 5, y: 5 } });
+    await modal.waitFor({ state: 'detached' });
     await headerButton(app.page, '실행').click();
     await waitForLog(app.page, '손쉬운 사용 권한이 필요합니다');
     await app.page.getByTestId('settings-modal').waitFor({ state: 'visible' });
@@ -153,13 +130,14 @@ describe('engine in the app', () => {
     await modal.waitFor({ state: 'visible' });
     await modal.getByRole('button').nth(1).click();
     await app.bridge.waitForCall('save_workflows');
-    await app.page.waitForTimeout(300);
+    // The refusal has reached the dialog once the bridge reported it.
+    await expect.poll(() => app.console.some((l) => l.startsWith('error: [invoke] save_workflows failed:'))).toBe(true);
     await expect(modal.isVisible()).resolves.toBe(true);
     expect((await logLines(app.page)).map((l) => l[0]).filter((l) => l.startsWith('워크플로우 생성'))).toEqual([]);
   });
 
   it('in a plain browser a run is refused with the browser line', async () => {
-    const app = await open({}, false);
+    const app = await open({}, { native: false });
     await app.page.evaluate((wf) => localStorage.setItem('brackwater-workflows', JSON.stringify([wf])), twoShells);
     await app.page.reload();
     await headerButton(app.page, '실행').click();

@@ -153,8 +153,19 @@ describe('app and input blocks', () => {
     ]);
     const saves = app.bridge.callsOf('save_workflows').length;
     await app.bridge.emit(page, 'coordinate-captured', { x: 99, y: 99 });
-    await page.waitForTimeout(300);
-    expect(app.bridge.callsOf('save_workflows').length).toBe(saves);
-    expect((await logLines(page)).length).toBe(lines.length);
+    // The next armed capture comes after it on the same road: only that capture's save and lines follow.
+    await set.click();
+    await app.bridge.waitForCall('start_capture', { count: 2 });
+    await app.bridge.emit(page, 'capture-started');
+    await app.bridge.emit(page, 'coordinate-captured', { x: 5, y: 6 });
+    await expect.poll(() => storedValue(app!, 'm')).toBe('x:5,y:6,btn:right');
+    const later = app.bridge.callsOf('save_workflows').slice(saves).map((c) => JSON.stringify(c.args));
+    expect(later.length).toBeGreaterThan(0);
+    expect(later.filter((c) => c.includes('x:99'))).toEqual([]);
+    expect((await logLines(page)).slice(lines.length)).toEqual([
+      ['캡처 모드 — Command+C를 누른 채 클릭', 'info'],
+      ['좌표 캡처 시작', 'system'],
+      ['좌표 캡처: 5, 6', 'success'],
+    ]);
   });
 });

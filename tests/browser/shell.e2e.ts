@@ -1,4 +1,5 @@
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { REFRESH_INTERVAL_MS } from '../../src/hooks/useSystemEnv';
 import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
 
 // The window's frame against a fake native core: layout in both languages, the settings dialog,
@@ -75,6 +76,7 @@ describe('settings dialog', () => {
   it('opens by itself after the first real answer, lists the missing permissions and requests one', async () => {
     let status = { ...MISSING_ALL };
     app = await openApp({
+      clock: true,
       commands: {
         ...QUIET_CORE,
         get_permissions_status: () => status,
@@ -110,10 +112,16 @@ describe('settings dialog', () => {
     );
     await app.screenshot('shell-settings-waiting');
 
+    // A refresh has ended once its last read, the installed apps, was asked for.
+    const refreshed = async (more: number) => {
+      const seen = app!.bridge.callsOf('list_installed_apps').length;
+      await app!.page.clock.runFor(REFRESH_INTERVAL_MS * more);
+      await app!.bridge.waitForCall('list_installed_apps', { count: seen + more });
+    };
     status = { ...status, screen_recording: true };
     await screen.waitFor({ state: 'detached', timeout: 5000 });
     expect(await modal.getByTestId('restart-hint').count()).toBe(0);
-    await app.page.waitForTimeout(1700);
+    await refreshed(1);
     expect((await logLines()).filter((l) => l.endsWith('화면 기록 권한 승인됨'))).toHaveLength(1);
 
     const sw = modal.getByTestId('telemetry-switch');
@@ -122,7 +130,7 @@ describe('settings dialog', () => {
     expect([await sw.getAttribute('aria-checked'), await stored('larkspur.telemetry.optIn')]).toEqual(['true', '1']);
 
     await app.page.getByTestId('settings-backdrop').click({ position: { x: 5, y: 5 } });
-    await app.page.waitForTimeout(6000); // a few more refreshes: it does not open again
+    await refreshed(2); // a few more refreshes: it does not open again
     expect(await modal.count()).toBe(0);
   });
 
@@ -136,8 +144,9 @@ describe('settings dialog', () => {
   });
 
   it('in browser mode it says how to start the desktop app and offers nothing to press', async () => {
-    app = await openApp({ native: false, commands: {} });
-    await app.page.waitForTimeout(600);
+    app = await openApp({ native: false, commands: {}, clock: true });
+    // Every refresh timer has run (a refresh without the shell asks nothing).
+    await app.page.clock.runFor(REFRESH_INTERVAL_MS);
     expect(await app.page.getByTestId('settings-modal').count()).toBe(0);
     await app.page.getByTitle('설정').click();
     const status = await app.page.getByTestId('settings-status').innerText();
@@ -156,9 +165,9 @@ describe('native events', () => {
     const events = ['capture-started', 'coordinate-captured', 'capture-cancelled', 'schedule-fired', 'hotkey-fired'];
     // The recording panel's hook listens to its own three.
     events.push('recording-started', 'recording-event', 'recording-stopped');
-    await expect.poll(() => app!.bridge.listenerCount(app!.page), { timeout: 5000 }).toBe(events.length);
-    await app.page.waitForTimeout(300);
-    for (const e of events) expect(await app.bridge.listenerCount(app.page, e)).toBe(1);
+    const each = async () => Promise.all(events.map((e) => app!.bridge.listenerCount(app!.page, e)));
+    await expect.poll(each, { timeout: 5000 }).toEqual(events.map(() => 1));
+    expect(await app.bridge.listenerCount(app.page)).toBe(events.length);
 
     expect(await app.bridge.emit(app.page, 'hotkey-fired', { workflowId: 'gone', name: '아침 루틴' })).toBe(1);
     expect(await app.bridge.emit(app.page, 'schedule-fired', { workflowId: 'w-id-only' })).toBe(1);

@@ -75,7 +75,6 @@ describe('hotkey panel', () => {
     ]);
     expect(await box.getByRole('button').allInnerTexts()).toEqual(['⌥⌘S', '⌃⌘S', '⌃⌥⌘S', '취소', '계속 등록']);
     await a.screenshot('triggers-hotkey-conflict');
-    await page.waitForTimeout(200);
     expect(saves()).toBe(before);
     expect(await chord.innerText()).toBe('키 입력');
 

@@ -5,10 +5,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, untilOk, type LarkspurApp } from './lib/app';
 
 const blk = (id: string, x: number) => ({ id, type: 'shell', title: id.toUpperCase(), value: 'echo ' + id, position: { x, y: 120 } });
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const CLIPBOARD = path.join(ROOT, 'build/bin/clipboard');
 
 describe('editor clipboard in the web view', () => {
   let app: LarkspurApp;
@@ -34,24 +34,33 @@ describe('editor clipboard in the web view', () => {
   });
 
   it('copies the selected blocks and pastes them back offset by 40, 40', async () => {
-    const end = Date.now() + 15_000;
-    while (Date.now() < end && !(await app.session.execute<boolean>('return document.querySelectorAll(".react-flow__node").length === 2'))) await sleep(100);
+    const count = (css: string) => app.session.execute<number>('return document.querySelectorAll(arguments[0]).length;', [css]);
+    await untilOk('the two stored blocks on the canvas', () => count('.react-flow__node'), (n) => n === 2, 15_000);
     const win = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${APP_TITLE}$`], { encoding: 'utf8' }).trim().split('\n')[0];
     execFileSync('xdotool', ['windowfocus', '--sync', win]);
     // a click on the empty pane puts the keyboard focus in the page
     await app.session.execute('document.querySelector(".react-flow__pane").dispatchEvent(new MouseEvent("click", { bubbles: true }))');
-    for (const chord of ['ctrl+a', 'ctrl+c', 'ctrl+v']) {
-      execFileSync('xdotool', ['key', '--window', win, chord]);
-      await sleep(300);
-    }
+    // Each chord waits for what it does: both selected, the copy on the X clipboard, four blocks drawn.
+    const key = (chord: string) => execFileSync('xdotool', ['key', '--window', win, chord]);
+    key('ctrl+a');
+    await untilOk('both blocks selected', () => count('.react-flow__node.selected'), (n) => n === 2, 10_000);
+    key('ctrl+c');
+    await untilOk(
+      'the copy on the clipboard',
+      () => execFileSync(CLIPBOARD, ['get'], { encoding: 'utf8' }),
+      (t) => /"larkspurClipboard":\s*1,/.test(t) && (JSON.parse(t) as { nodes: unknown[] }).nodes.length === 2,
+      10_000,
+    );
+    key('ctrl+v');
+    await untilOk('the pasted blocks on the canvas', () => count('.react-flow__node'), (n) => n === 4, 10_000);
     const file = path.join(app.dataDir, 'workflows.json');
-    let blocks: { id: string; title: string; value: string; position: { x: number; y: number } }[] = [];
-    const until = Date.now() + 10_000;
-    while (Date.now() < until) {
-      blocks = JSON.parse(fs.readFileSync(file, 'utf8'))[0].blocks;
-      if (blocks.length === 4) break;
-      await sleep(100);
-    }
+    type Stored = { id: string; title: string; value: string; position: { x: number; y: number } };
+    const blocks = await untilOk(
+      'four blocks in workflows.json',
+      () => JSON.parse(fs.readFileSync(file, 'utf8'))[0].blocks as Stored[],
+      (b) => b.length === 4,
+      10_000,
+    );
     await app.screenshot(path.join(process.cwd(), 'build/screenshots/editor-webview-paste.png'));
     expect(blocks.map((b) => [b.title, b.value, b.position])).toEqual([
       ['A', 'echo a', { x: 80, y: 120 }],

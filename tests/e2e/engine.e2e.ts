@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchApp, waitForBridge, type LarkspurApp } from './lib/app';
+import { launchApp, waitForBridge, waitForLog, type LarkspurApp } from './lib/app';
 
 // Two shell blocks: the second reads the first one's output through a template.
 
@@ -22,19 +22,6 @@ const WORKFLOW = {
   hotkey: { enabled: true, modifiers: ['ctrl', 'shift'], key: 'j', code: 'KeyJ', scope: 'global', appName: null },
   updatedAt: 1700000000000,
 };
-
-const LOG_TEXTS = `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')]
-  .map((e) => [e.querySelector('span:last-child').textContent, e.getAttribute('data-log-type')]);`;
-
-async function waitForLog(app: LarkspurApp, text: string, timeoutMs = 15_000): Promise<[string, string][]> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const lines = await app.session.execute<[string, string][]>(LOG_TEXTS);
-    if (lines.some((l) => l[0] === text)) return lines;
-    if (Date.now() > end) throw new Error(`no log line "${text}"; got ${JSON.stringify(lines)}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
 
 describe('engine on the real app', () => {
   let app: LarkspurApp;

@@ -3,7 +3,7 @@
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, sleep, type LarkspurApp } from './lib/app';
 
 interface Hotkey {
   enabled: boolean;
@@ -24,7 +24,6 @@ function pressChord(chord: string): void {
   execFileSync('xdotool', ['key', chord]);
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 describe('global hotkeys', () => {
   let app: LarkspurApp;

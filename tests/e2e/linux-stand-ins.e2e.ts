@@ -5,9 +5,8 @@ import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, ROOT, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, ROOT, sleep, untilOk, type LarkspurApp } from './lib/app';
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 const MESSAGE = '메모 앱에서 실행됨 "ok" \\ 끝';
 
@@ -67,14 +66,6 @@ function notificationServiceUp(): boolean {
   }
 }
 
-async function until(pred: () => boolean, what: string, timeoutMs = 10_000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!pred()) {
-    if (Date.now() > end) throw new Error(`${what} did not happen`);
-    await sleep(50);
-  }
-}
-
 /** The texts of each Notify call that dbus-monitor printed: app name, summary, body. */
 function notifyCalls(monitor: string): string[][] {
   return monitor
@@ -100,11 +91,11 @@ describe('the stand-in osascript in the whole app', () => {
   beforeAll(async () => {
     if (!hasWindowManager()) {
       wm = new Proc('openbox', ['--sm-disable']);
-      await until(hasWindowManager, 'openbox starting');
+      await untilOk('openbox starting', hasWindowManager, Boolean, 10_000);
     }
     if (!notificationServiceUp()) {
       daemon = new Proc('dunst', []);
-      await until(notificationServiceUp, 'dunst taking org.freedesktop.Notifications');
+      await untilOk('dunst taking org.freedesktop.Notifications', notificationServiceUp, Boolean, 10_000);
     }
     monitor = new Proc('dbus-monitor', ['--session', "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"]);
     await monitor.waitFor((t) => t.includes('member=NameLost'), 'dbus-monitor becoming a monitor');
@@ -130,11 +121,7 @@ describe('the stand-in osascript in the whole app', () => {
     const notes = await clientWindow('FixtureNotes', 1000);
     const other = await clientWindow('OtherPad', 1300);
     // The log pane shows the run; wait until the page has drawn it.
-    const end = Date.now() + 10_000;
-    while ((await app.session.execute<number>(`return document.querySelectorAll('[data-testid="log-entries"]').length;`)) === 0) {
-      if (Date.now() > end) throw new Error('the log pane never appeared');
-      await sleep(50);
-    }
+    await untilOk('the log pane', () => app.session.execute<number>(`return document.querySelectorAll('[data-testid="log-entries"]').length;`), (n) => n > 0, 10_000);
 
     // Another application in front: the chord is taken, nothing fires.
     execFileSync('xdotool', ['windowactivate', '--sync', other]);

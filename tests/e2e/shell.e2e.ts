@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { launchApp, makeHome, ROOT, type LarkspurApp } from './lib/app';
+import { launchApp, makeHome, ROOT, untilOk, type LarkspurApp } from './lib/app';
 
 const NATIVE_EVENTS = [
   'hotkey-fired',
@@ -18,17 +18,10 @@ const NATIVE_EVENTS = [
   'recording-stopped',
 ];
 
-async function waitUntil(what: string, ok: () => boolean | Promise<boolean>, timeoutMs = 10_000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!(await ok())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
+const waitUntil = (what: string, ok: () => boolean | Promise<boolean>, timeoutMs = 10_000) => untilOk(what, ok, Boolean, timeoutMs);
 
-const APP_CSP =
-  "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline' https:; " +
-  "script-src 'self' 'unsafe-inline' 'unsafe-eval' https:; connect-src 'self' ws: wss: https:;";
+// The policy as the core serves it, written once for the tests.
+const APP_CSP = fs.readFileSync(path.join(ROOT, 'native/tests/data/app_csp.txt'), 'utf8').trim();
 
 describe('shell', () => {
   let app: LarkspurApp;

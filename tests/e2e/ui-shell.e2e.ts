@@ -30,20 +30,14 @@ describe('window frame', () => {
     fs.mkdirSync(SHOTS, { recursive: true });
     app = await launchApp();
     await until(() => js<boolean>('return !!document.querySelector("[data-testid=sidebar]");'), Boolean, 'the frame');
-    // With Accessibility or Automation missing the dialog opens by itself once; let that happen first.
-    const st = await app.invokeResult<Record<string, boolean>>('get_permissions_status');
-    if (!st.ok) throw new Error(`get_permissions_status failed: ${st.error}`);
-    if (st.value.accessibility !== true || st.value.automation !== true) {
-      await until(() => js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");'), Boolean, 'the dialog opening by itself');
-    }
   });
   afterAll(async () => {
     await app?.stop();
   });
 
   it('the language switch in Settings re-renders the frame and is kept', async () => {
-    const open = await js<boolean>('return !!document.querySelector("[data-testid=settings-modal]");');
-    if (!open) await click('[data-testid=settings-button]');
+    // Everything is granted here (below), so the dialog does not open by itself.
+    await click('[data-testid=settings-button]');
     await until(() => textOf('[data-testid=settings-status]'), (t) => !!t, 'the status line');
     await click('[data-locale=ko]');
     expect(await textOf('[data-testid=header]')).toContain('워크플로우를 선택하세요');
@@ -56,28 +50,12 @@ describe('window frame', () => {
     expect(await textOf('[data-testid=sidebar]')).toContain('저장된 워크플로우가 없습니다');
   });
 
-  it('the settings dialog shows the native connection and exactly the permissions the core reports missing', async () => {
-    const status = await app.invokeResult<Record<string, boolean>>('get_permissions_status');
-    const identity = await app.invokeResult<Record<string, string>>('get_app_identity');
-    if (!status.ok || !identity.ok) throw new Error(`the core did not answer: ${JSON.stringify([status, identity])}`);
-    const line = await textOf('[data-testid=settings-status]');
-    expect(identity.value.process_name).toBeTruthy();
-    expect(line).toBe(`네이티브 연결됨 · ${identity.value.process_name}`);
-    const rows = await js<string[]>(
-      'return [...document.querySelectorAll("[data-testid=permission-row]")].map((e) => e.dataset.kind);',
-    );
-    const s = status.value;
-    const missing = [
-      ['accessibility', s.accessibility],
-      ['automation', s.automation],
-      ['screenRecording', s.screen_recording],
-    ]
-      .filter(([, granted]) => granted !== true)
-      .map(([k]) => k);
-    expect(rows).toEqual(missing);
-    expect(await js<boolean>('return !!document.querySelector("[data-testid=settings-alert]");')).toBe(
-      s.accessibility !== true || s.automation !== true,
-    );
+  it('the settings dialog shows the native connection and no missing permission on a display with XTEST', async () => {
+    // The test display has XTEST and a readable root window, and Automation is always granted here.
+    expect(await app.invoke('get_permissions_status')).toEqual({ accessibility: true, screen_recording: true, automation: true });
+    expect(await textOf('[data-testid=settings-status]')).toBe('네이티브 연결됨 · larkspur-automation');
+    expect(await js<number>('return document.querySelectorAll("[data-testid=permission-row]").length;')).toBe(0);
+    expect(await js<boolean>('return !!document.querySelector("[data-testid=settings-alert]");')).toBe(false);
     await pageShot('ui-shell-settings.png');
     app.windowScreenshot(path.join(SHOTS, 'ui-shell-settings-window.png'));
     await click('[data-testid=settings-modal] button[aria-label=close]');

@@ -131,7 +131,8 @@ describe('update check and banner against a loopback release server', () => {
 
   async function launch(endpoint: string) {
     app = await launchApp({
-      env: { LARKSPUR_UPDATE_ENDPOINT: endpoint, LARKSPUR_UPDATE_PUBKEY: b64(keyFile('release', 'pub')) },
+      // The automatic check at once, not after its 4 s.
+      env: { LARKSPUR_UPDATE_ENDPOINT: endpoint, LARKSPUR_UPDATE_PUBKEY: b64(keyFile('release', 'pub')), LARKSPUR_UPDATE_CHECK_DELAY_MS: '0' },
     });
     await until(() => js<boolean>('return !!document.querySelector("[data-update-status]");'), Boolean, 'the frame');
     const ko = (await js<string>('return document.documentElement.lang;')) === 'ko';

@@ -1,15 +1,16 @@
 // The local bridge on the real binary: a workflow started from the window opens a page (recording
-// osascript), waits for the extension's signal, and a request to 127.0.0.1:3012 ends that wait; a web
-// page's request does not. A second instance cannot bind the port, says so and works on.
+// osascript), waits for the extension's signal, and a request to the bridge ends that wait; a web page's
+// request does not. A second instance cannot bind the port, says so and works on. The app listens on a
+// free port of its own (the test override of --automation), so another program on 3012 changes nothing.
 import net from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, until, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, logLines as appLogLines, until, type LarkspurApp } from './lib/app';
 import type { ElementRef } from './lib/webdriver';
 
-const PORT = 3012;
-const LISTENING = `Local HTTP bridge listening on http://127.0.0.1:${PORT}...`;
-const BIND_FAILED = `Failed to bind to local port ${PORT}: Address already in use (os error 98). Chrome extension bridge unavailable.`;
+const LISTENING = /Local HTTP bridge listening on http:\/\/127\.0\.0\.1:(\d+)\.\.\.\n/;
+const bindFailed = (port: number) =>
+  `Failed to bind to local port ${port}: Address already in use (os error 98). Chrome extension bridge unavailable.`;
 const SIGNAL_REPLY =
   'HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n' +
   'Access-Control-Allow-Headers: Content-Type\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n' +
@@ -34,10 +35,10 @@ const WORKFLOW = {
 };
 
 /** One request as raw bytes; everything the bridge sends back until it closes. */
-function ask(request: string): Promise<string> {
+function ask(port: number, request: string): Promise<string> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
-    const s = net.connect(PORT, '127.0.0.1', () => s.write(request));
+    const s = net.connect(port, '127.0.0.1', () => s.write(request));
     s.on('data', (d) => chunks.push(d));
     s.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
     s.on('error', reject);
@@ -46,30 +47,28 @@ function ask(request: string): Promise<string> {
 
 describe('the local bridge in the running app', () => {
   let app: LarkspurApp;
+  let port = 0;
   const output = () => app.driverLog.join('');
-  const logLines = () =>
-    app.session.execute<[string, string][]>(
-      `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')]
-         .map((e) => [e.querySelector('span:last-child').textContent, e.getAttribute('data-log-type')]);`,
-    );
+  const logLines = () => appLogLines(app);
 
   beforeAll(async () => {
     app = await launchApp({
       files: { [`.local/share/${APP_IDENTIFIER}/workflows.json`]: JSON.stringify([WORKFLOW]) },
-      env: { FAKE_OSASCRIPT_MATCH: 'execute javascript', FAKE_OSASCRIPT_MATCH_STDOUT: '{\n  "text": "주문 목록"\n}\n' },
+      env: {
+        LARKSPUR_LOCAL_BRIDGE_PORT: '0',
+        FAKE_OSASCRIPT_MATCH: 'execute javascript',
+        FAKE_OSASCRIPT_MATCH_STDOUT: '{\n  "text": "주문 목록"\n}\n',
+      },
     });
+    port = Number(await until('the bridge line', () => LISTENING.exec(output())?.[1], 20_000));
   });
   afterAll(async () => {
     await app?.stop();
   });
 
-  it('a request to the bridge ends the page-load wait of a workflow run from the window', async (ctx) => {
-    const bound = await until('the bridge line', () => (output().includes(LISTENING) ? true : output().includes(BIND_FAILED) ? false : undefined), 20_000);
-    if (!bound) {
-      // Another program on this machine holds the port: the signal would reach it, not this app.
-      ctx.skip();
-    }
-
+  it('a request to the bridge ends the page-load wait of a workflow run from the window', async () => {
+    expect(port).toBeGreaterThan(0);
+    expect(output()).toContain(`local bridge: test override: port 0\n`);
     // The stored workflow is active once the list has loaded (the frame speaks the system's language).
     const run = await until('the run button', async () =>
       (await app.session.execute<ElementRef | null>(
@@ -81,11 +80,11 @@ describe('the local bridge in the running app', () => {
     await until('the wait block', async () => ((await logLines()).some(([t]) => t === '▶ 로딩 (web_loading_wait)') ? true : undefined), 20_000);
 
     // A web page cannot end the wait, even from the loopback address.
-    const refused = await ask(`GET /complete HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nOrigin: https://evil.example\r\n\r\n`);
+    const refused = await ask(port, `GET /complete HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nOrigin: https://evil.example\r\n\r\n`);
     expect(refused.startsWith('HTTP/1.1 403 Forbidden\r\n')).toBe(true);
     expect(await app.invoke('check_web_load_status')).toBe(false);
 
-    expect(await ask(`GET /complete?tab=1 HTTP/1.1\r\nHost: 127.0.0.1:${PORT}\r\nOrigin: chrome-extension://abcdefghijklmnop\r\n\r\n`)).toBe(SIGNAL_REPLY);
+    expect(await ask(port, `GET /complete?tab=1 HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nOrigin: chrome-extension://abcdefghijklmnop\r\n\r\n`)).toBe(SIGNAL_REPLY);
     const lines = await until('the end of the run', async () => {
       const l = await logLines();
       return l.some(([t]) => t === '실행 완료') ? l : undefined;
@@ -110,15 +109,14 @@ describe('the local bridge in the running app', () => {
   });
 
   it('a second instance cannot bind the port, says so, and works on', async () => {
-    const second = await launchApp();
+    const second = await launchApp({ env: { LARKSPUR_LOCAL_BRIDGE_PORT: String(port) } });
     try {
       const said = await until('the bind failure', () => {
         const all = second.driverLog.join('');
-        return all.includes(BIND_FAILED) ? all : all.includes(LISTENING) ? 'bound' : undefined;
+        return all.includes(bindFailed(port)) || LISTENING.test(all) ? all : undefined;
       }, 20_000);
-      // When this test's first app holds the port, the second must not get it.
-      if (output().includes(LISTENING)) expect(said).not.toBe('bound');
-      expect(said).toContain(BIND_FAILED);
+      expect(said).not.toMatch(LISTENING);
+      expect(said).toContain(bindFailed(port));
       expect(await second.invoke('load_workflows')).toEqual([]);
     } finally {
       await second.stop();

@@ -1,5 +1,7 @@
 #include "config/update_source.h"
 
+#include <charconv>
+
 namespace larkspur::config {
 
 namespace {
@@ -52,6 +54,19 @@ std::string apply_update_override(UpdaterSettings& s, bool automation, const cha
         line += " with a test public key";
     }
     return line;
+}
+
+std::string apply_update_check_delay_override(int& delay_ms, bool automation, const char* text) {
+    if (!given(text)) return {};
+    const std::string name = UPDATE_CHECK_DELAY_ENV;
+    if (!automation) return "updater: " + name + " ignored: honoured only with --automation";
+    const std::string_view t(text);
+    int n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || end != t.data() + t.size() || n < 0 || n > 60000)
+        return "updater: " + name + " ignored: not a number of milliseconds from 0 to 60000: " + std::string(t);
+    delay_ms = n;
+    return "updater: test override: automatic check after " + std::to_string(n) + " ms";
 }
 
 }  // namespace larkspur::config

@@ -10,6 +10,7 @@ namespace larkspur::config {
 
 inline constexpr const char* UPDATE_ENDPOINT_ENV = "LARKSPUR_UPDATE_ENDPOINT";
 inline constexpr const char* UPDATE_PUBKEY_ENV = "LARKSPUR_UPDATE_PUBKEY";
+inline constexpr const char* UPDATE_CHECK_DELAY_ENV = "LARKSPUR_UPDATE_CHECK_DELAY_MS";
 
 // "http://127.0.0.1[:port]/..." or "http://localhost[:port]/...", nothing else.
 bool is_loopback_http(std::string_view url);
@@ -22,5 +23,10 @@ bool update_url_allowed(std::string_view url, bool loopback_http);
 // Answers the line to print at start-up, empty when nothing was asked.
 std::string apply_update_override(UpdaterSettings& settings, bool automation, const char* endpoint,
                                   const char* pubkey);
+
+// The page's automatic check after `text` milliseconds (0 to 60000) in place of its own delay, so that the
+// whole-app tests need not wait for it; honoured only with --automation. Sets `delay_ms` and answers the
+// line to print at start-up, empty when nothing was asked.
+std::string apply_update_check_delay_override(int& delay_ms, bool automation, const char* text);
 
 }  // namespace larkspur::config

@@ -13,6 +13,8 @@ namespace larkspur::platform {
 struct ShellOptions {
     // Lets WebKitWebDriver drive the window; also enables the test-only emitter command.
     bool automation = false;
+    // With automation only: the page's automatic update check after this many milliseconds (-1: its own).
+    int update_check_delay_ms = -1;
     std::vector<std::string> argv;  // for a relaunch
 };
 

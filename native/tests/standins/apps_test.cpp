@@ -147,6 +147,10 @@ TEST_F(AppsTest, AUsersOwnAppleScriptIsRefused) {
 }
 
 TEST_F(AppsTest, TheAutomationProbeIsGranted) {
+    // The stand-in performs the probe's own form (an unknown form would also read as granted below).
+    auto answered = run_applescript(AUTOMATION_PROBE_SCRIPT);
+    ASSERT_TRUE(answered.ok()) << answered.error();
+    EXPECT_EQ(answered.value(), "System Events\n");
     AUTOMATION_PERMISSION_GRANTED = false;
     AUTOMATION_PROBED_AT_MS = 0;
     EXPECT_TRUE(probe_automation_permission(true));

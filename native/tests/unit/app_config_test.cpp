@@ -113,13 +113,17 @@ TEST(Allowlist, CheckTable) {
 }
 
 TEST(Policy, ServedPolicyIsTheAppPolicyWithTheScriptHashes) {
-    EXPECT_EQ(std::string(APP_CSP).size(), 181u);
+    // The policy the browser and whole-app tests serve and expect, written once for all of them.
+    std::ifstream in(std::string(LARKSPUR_SOURCE_DIR) + "/native/tests/data/app_csp.txt");
+    std::string policy;
+    ASSERT_TRUE(std::getline(in, policy)) << "native/tests/data/app_csp.txt is missing";
+    EXPECT_EQ(APP_CSP, policy);
     const std::string a = script_hash_source("alert(1)");
     EXPECT_EQ(a, "'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='");
+    const auto connect = policy.find("; connect-src");
+    ASSERT_NE(connect, std::string::npos);
     EXPECT_EQ(policy_with_script_hashes(APP_CSP, {a, a}),
-              "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline' https:; "
-              "script-src 'self' 'unsafe-inline' 'unsafe-eval' https: " + a + " " + a +
-                  "; connect-src 'self' ws: wss: https:;");
+              policy.substr(0, connect) + " " + a + " " + a + policy.substr(connect));
     EXPECT_EQ(policy_with_script_hashes("default-src 'self'", {a}), "default-src 'self'; script-src 'self' " + a + ";");
     EXPECT_EQ(policy_with_script_hashes(APP_CSP, {}), APP_CSP);
 

@@ -10,6 +10,7 @@
 #include "bridge/emit.h"
 #include "commands/mod.h"
 #include "json/json.h"
+#include "support/blocking_pool.h"
 
 using namespace larkspur;
 
@@ -34,6 +35,7 @@ struct Captured : Responder {
     void done(bool ok, std::string t) {
         std::lock_guard<std::mutex> g(lock);
         ++answers;
+        thread = std::this_thread::get_id();
         resolved = ok;
         text = std::move(t);
         cv.notify_all();
@@ -45,6 +47,7 @@ struct Captured : Responder {
     std::mutex lock;
     std::condition_variable cv;
     int answers = 0;
+    std::thread::id thread;
     bool resolved = false;
     std::string text;
 };
@@ -167,6 +170,35 @@ TEST(Dispatcher, BytesPayloadIsRefusedPerKey) {
 }
 
 TEST(Dispatcher, IconRequestsAnswerOnceFromTheWorkerPool) {
+    // Jobs that hold a worker each until their round is opened; kept alive by the jobs themselves.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable cv;
+        int holding = 0;
+        int opened = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    constexpr int kWorkers = 4;
+    auto hold_every_worker = [&](int round) {
+        for (int i = 0; i < kWorkers; ++i)
+            BlockingPool::shared().submit([gate, round] {
+                std::unique_lock<std::mutex> g(gate->lock);
+                ++gate->holding;
+                gate->cv.notify_all();
+                gate->cv.wait(g, [&] { return gate->opened >= round; });
+            });
+        std::unique_lock<std::mutex> g(gate->lock);
+        return gate->cv.wait_for(g, std::chrono::seconds(10), [&] { return gate->holding >= round * kWorkers; });
+    };
+    auto open = [&](int round) {
+        std::lock_guard<std::mutex> g(gate->lock);
+        gate->opened = round;
+        gate->cv.notify_all();
+    };
+
+    // With every worker held, the icon requests wait in the pool's queue while a command answered on the
+    // caller's thread goes first.
+    ASSERT_TRUE(hold_every_worker(1));
     NullApp app;
     std::vector<std::shared_ptr<Captured>> answers;
     for (int i = 0; i < 8; ++i) {
@@ -174,10 +206,19 @@ TEST(Dispatcher, IconRequestsAnswerOnceFromTheWorkerPool) {
         ASSERT_TRUE(out.matched);
         answers.push_back(out.answer);
     }
+    auto inline_answer = invoke(app, "execute_shell_command", "", /*bytes=*/true);
+    EXPECT_EQ(inline_answer.answer->answers, 1);
+    for (auto& a : answers) EXPECT_EQ(a->answers, 0);
+
+    open(1);
+    for (auto& a : answers) ASSERT_TRUE(a->wait_answer());
+    // The queue is first in, first out: once the next round holds every worker, each icon job has ended.
+    const bool drained = hold_every_worker(2);
+    open(2);
+    ASSERT_TRUE(drained);
     for (size_t i = 0; i < answers.size(); ++i) {
-        ASSERT_TRUE(answers[i]->wait_answer());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(answers[i]->answers, 1);
+        EXPECT_NE(answers[i]->thread, std::this_thread::get_id());
         if (i % 2) {
             EXPECT_EQ(answers[i]->text, "invalid args `path` for command `get_app_icon`: invalid type: integer `7`, expected a string");
         }

@@ -140,3 +140,22 @@ TEST(LocalBridgeBind, APortInUseIsReportedAndTheThreadEnds) {
     EXPECT_EQ(lines.err(), std::vector<std::string>{"Failed to bind to local port " + std::to_string(taken) +
                                                     ": Address already in use (os error 98). Chrome extension bridge unavailable."});
 }
+
+TEST(LocalBridgePort, MovedOnlyWithAutomationAndToAPortNumber) {
+    struct Case {
+        bool automation;
+        const char* port;
+        const char* line;
+    } cases[] = {
+        {true, nullptr, ""},
+        {true, "", ""},
+        {false, "4000", "local bridge: LARKSPUR_LOCAL_BRIDGE_PORT ignored: honoured only with --automation"},
+        {true, "40x0", "local bridge: LARKSPUR_LOCAL_BRIDGE_PORT ignored: not a port number: 40x0"},
+        {true, "65536", "local bridge: LARKSPUR_LOCAL_BRIDGE_PORT ignored: not a port number: 65536"},
+        {true, "-1", "local bridge: LARKSPUR_LOCAL_BRIDGE_PORT ignored: not a port number: -1"},
+        {true, "0", "local bridge: test override: port 0"},
+        {true, "3012", "local bridge: test override: port 3012"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(apply_local_bridge_port_override(c.automation, c.port), c.line) << (c.port ? c.port : "null");
+}

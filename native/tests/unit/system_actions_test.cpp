@@ -215,13 +215,6 @@ TEST(FocusMainWindow, PinningRunsEveryStepInOrderUnpinningOnlyUnpins) {
     EXPECT_EQ(r.error(), "main window not found");
 }
 
-// Run inside a copy of this binary under an awkward name (see below): prints the identity and stops.
-TEST(AppIdentity, PrintForCopy) {
-    if (!std::getenv("LARKSPUR_PRINT_IDENTITY")) GTEST_SKIP() << "only inside the copy";
-    FakeApp app;
-    std::fputs(get_app_identity(app)->text.c_str(), stderr);
-}
-
 TEST(AppIdentity, ExecutableNameAndIdentifier) {
     FakeApp app;
     auto r = get_app_identity(app);
@@ -233,10 +226,8 @@ TEST(AppIdentity, ExecutableNameAndIdentifier) {
     // A path with a quote, a backslash and a byte that is not UTF-8 still gives valid JSON text.
     fs::path dir = larkspur::testing::make_temp_dir("identity");
     fs::path copy = dir / "we\"ird\\na\xffme";
-    fs::copy_file(exe, copy);
-    larkspur::testing::ScopedEnv env;
-    env.set("LARKSPUR_PRINT_IDENTITY", "1");
-    auto run = platform::run_process({copy.string(), "--gtest_filter=AppIdentity.PrintForCopy"});
+    fs::copy_file(fs::path(LARKSPUR_TEST_BIN_DIR) / "print_identity", copy);
+    auto run = platform::run_process({copy.string()});
     fs::remove_all(dir);
     ASSERT_TRUE(run.ok()) << run.error();
     std::string shown = dir.string() + "/we\\\"ird\\\\na\xEF\xBF\xBDme";

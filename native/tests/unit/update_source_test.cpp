@@ -79,3 +79,28 @@ TEST(UpdateSource, ManifestDownloadAddressFollowsTheSameRule) {
         EXPECT_EQ(r.error(), "the update manifest's download address is not an https URL");
     }
 }
+
+TEST(UpdateCheckDelay, OverriddenOnlyWithAutomationAndWithinAMinute) {
+    struct Case {
+        bool automation;
+        const char* text;
+        int delay;
+        const char* line;
+    } cases[] = {
+        {true, nullptr, -1, ""},
+        {false, "200", -1, "updater: LARKSPUR_UPDATE_CHECK_DELAY_MS ignored: honoured only with --automation"},
+        {true, "200", 200, "updater: test override: automatic check after 200 ms"},
+        {true, "0", 0, "updater: test override: automatic check after 0 ms"},
+        {true, "60001", -1,
+         "updater: LARKSPUR_UPDATE_CHECK_DELAY_MS ignored: not a number of milliseconds from 0 to 60000: 60001"},
+        {true, "2e3", -1,
+         "updater: LARKSPUR_UPDATE_CHECK_DELAY_MS ignored: not a number of milliseconds from 0 to 60000: 2e3"},
+        {true, "99999999999", -1,
+         "updater: LARKSPUR_UPDATE_CHECK_DELAY_MS ignored: not a number of milliseconds from 0 to 60000: 99999999999"},
+    };
+    for (const auto& c : cases) {
+        int delay = -1;
+        EXPECT_EQ(apply_update_check_delay_override(delay, c.automation, c.text), c.line) << (c.text ? c.text : "null");
+        EXPECT_EQ(delay, c.delay) << (c.text ? c.text : "null");
+    }
+}

@@ -35,6 +35,17 @@ bool all_keys_up() {
     return true;
 }
 
+// Polls until `done` holds; false when two seconds passed first.
+template <class F>
+bool soon(F done, std::chrono::milliseconds limit = 2000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 std::string block_after(const std::string& out, const std::string& marker) {
     auto at = out.find(marker);
     return at == std::string::npos ? "" : out.substr(at + marker.size());
@@ -96,7 +107,7 @@ TEST(X11Input, ClickLandsAtThePoint) {
         ready = true;
         if (tap) tap->run_for(1500ms);
     });
-    while (!ready) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(soon([&] { return ready.load(); }));
 
     auto r = move_and_click_mouse(app, 100, 200, "right");
     ASSERT_TRUE(r.ok()) << r.error();
@@ -138,7 +149,7 @@ TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
         ready = true;
         while (tap && !done) tap->run_for(50ms);
     });
-    while (!ready) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(soon([&] { return ready.load(); }));
 
     Display* d = XOpenDisplay(nullptr);
     auto key = [&](KeySym s, bool down) {
@@ -152,7 +163,7 @@ TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
-        for (int i = 0; i < 2000 && handled == before; ++i) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(soon([&] { return handled != before; })) << "the tap never saw the click at " << x << "," << y;
     };
 
     testing::internal::CaptureStdout();
@@ -190,9 +201,8 @@ TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
         while (!done) tap->run_for(20ms);
     });
     platform::linux_x11::disable_tap_for_tests(*tap);
-    for (int i = 0; i < 2000 && handled == 0; ++i) std::this_thread::sleep_for(1ms);  // the switch-off notice
+    ASSERT_TRUE(soon([&] { return handled > 0; })) << "no switch-off notice";
     ASSERT_EQ(handled, 1);
-    std::this_thread::sleep_for(100ms);  // room to switch on again
 
     Display* d = XOpenDisplay(nullptr);
     testing::internal::CaptureStdout();
@@ -200,10 +210,16 @@ TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Super_L), True, CurrentTime);
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_c), True, CurrentTime);
     XTestFakeMotionEvent(d, -1, 300, 310, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
-    for (int i = 0; i < 2000 && handled < 2; ++i) std::this_thread::sleep_for(1ms);
+    // A click before the tap listens again goes unseen: click until it is seen (the first seen one
+    // disarms the capture, so the line below shows one capture).
+    bool seen = false;
+    for (int i = 0; i < 40 && !seen; ++i) {
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        seen = soon([&] { return handled >= 2; }, 100ms);
+    }
+    EXPECT_TRUE(seen) << "the tap was not switched on again";
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_c), False, CurrentTime);
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Super_L), False, CurrentTime);
     XSync(d, False);

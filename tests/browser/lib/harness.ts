@@ -58,9 +58,9 @@ export async function saveScreenshot(page: Page, name: string): Promise<string> 
   return file;
 }
 
-/** The application's content security policy, as the desktop shell serves it with every page. */
-export const APP_CSP =
-  "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline' https:; script-src 'self' 'unsafe-inline' 'unsafe-eval' https:; connect-src 'self' ws: wss: https:;";
+/** The application's content security policy, as the desktop shell serves it with every page (the native
+ *  tests hold the core to the same file). */
+export const APP_CSP = readFileSync(join(REPO_ROOT, 'native/tests/data/app_csp.txt'), 'utf8').trim();
 
 /** APP_CSP with hash sources of injected scripts added to script-src, as the shell does. Once a hash
  *  source is present, 'unsafe-inline' no longer lets inline scripts run, so tests see what the app sees. */
@@ -374,6 +374,8 @@ export interface OpenAppOptions {
   waitFor?: string;
   /** Paths the page's own server answers from the test, before its files. */
   routes?: Record<string, Route>;
+  /** Installs the page clock before loading: time runs as usual until the test moves it (page.clock). */
+  clock?: boolean;
 }
 
 export interface OpenApp {
@@ -456,6 +458,7 @@ export async function openApp(opts: OpenAppOptions = {}): Promise<OpenApp> {
   page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   const url = new URL(opts.path ?? '/', server.url).toString();
+  if (opts.clock) await context.clock.install();
   await page.goto(url);
   await page.waitForSelector(opts.waitFor ?? '#root > *', { timeout: 15_000 });
   return {

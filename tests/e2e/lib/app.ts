@@ -328,6 +328,8 @@ export async function launchApp(opts: LaunchOptions = {}): Promise<LarkspurApp> 
   return app;
 }
 
+export const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+
 /** Waits until the app's page carries the bridge (the window opens index.html by itself). */
 export async function waitForBridge(app: LarkspurApp, timeoutMs = 10_000): Promise<void> {
   const end = Date.now() + timeoutMs;
@@ -336,7 +338,7 @@ export async function waitForBridge(app: LarkspurApp, timeoutMs = 10_000): Promi
       `return !!window.__LARKSPUR__ && document.readyState === 'complete';`,
     );
     if (ok) return;
-    await new Promise((r) => setTimeout(r, 25));
+    await sleep(25);
   }
   throw new Error('the page never got window.__LARKSPUR__');
 }
@@ -347,7 +349,7 @@ export async function until<T>(what: string, read: () => Promise<T | undefined> 
   while (Date.now() < end) {
     const v = await read();
     if (v !== undefined) return v;
-    await new Promise((r) => setTimeout(r, 50));
+    await sleep(50);
   }
   throw new Error(`timed out waiting for ${what}`);
 }
@@ -366,6 +368,11 @@ export async function untilOk<T>(what: string, read: () => Promise<T> | T, ok: (
     const v = await read();
     if (ok(v)) return v;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(v)}`);
-    await new Promise((r) => setTimeout(r, 50));
+    await sleep(50);
   }
+}
+
+/** Waits for a log line with exactly this text; answers every line then. */
+export function waitForLog(app: LarkspurApp, text: string, timeoutMs = 15_000): Promise<[string, string][]> {
+  return untilOk(`the log line "${text}"`, () => logLines(app), (lines) => lines.some((l) => l[0] === text), timeoutMs);
 }

@@ -1,5 +1,7 @@
 #include "commands/web/local_bridge.h"
 
+#include <atomic>
+#include <charconv>
 #include <string_view>
 #include <thread>
 
@@ -113,6 +115,22 @@ void run_local_http_bridge(uint16_t port, const std::function<void(net::Loopback
     }
 }
 
-void run_local_http_bridge() { run_local_http_bridge(kLocalBridgePort, {}); }
+namespace {
+std::atomic<uint16_t> g_bridge_port{kLocalBridgePort};
+}  // namespace
+
+std::string apply_local_bridge_port_override(bool automation, const char* port) {
+    if (!port || !*port) return {};
+    const std::string name = LOCAL_BRIDGE_PORT_ENV;
+    if (!automation) return "local bridge: " + name + " ignored: honoured only with --automation";
+    const std::string_view text(port);
+    unsigned n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n > 65535) return "local bridge: " + name + " ignored: not a port number: " + std::string(text);
+    g_bridge_port = static_cast<uint16_t>(n);
+    return "local bridge: test override: port " + std::to_string(n);
+}
+
+void run_local_http_bridge() { run_local_http_bridge(g_bridge_port.load(), {}); }
 
 }  // namespace larkspur

@@ -11,6 +11,12 @@
 namespace larkspur {
 
 constexpr uint16_t kLocalBridgePort = 3012;
+inline constexpr const char* LOCAL_BRIDGE_PORT_ENV = "LARKSPUR_LOCAL_BRIDGE_PORT";
+
+// Moves the bridge to another port ("0": a free one, named by the listening line) so that a whole-app test
+// owns its port; honoured only with --automation. Answers the line to print at start-up, empty when
+// nothing was asked.
+std::string apply_local_bridge_port_override(bool automation, const char* port);
 
 // The reply bytes for one request as read (none: close without a reply). Only requests addressed to this
 // listener by Host and carrying no web page's Origin are answered as the extension expects; a completion

@@ -411,6 +411,16 @@ void GtkShell::build_window() {
             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
         webkit_user_content_manager_add_script(ucm, ready);
         webkit_user_script_unref(ready);
+        if (opts_.update_check_delay_ms >= 0) {
+            // The test override of the update check's delay, read by the page as it starts.
+            const std::string source = "window.__LARKSPUR_AUTOMATION__ = Object.freeze({ updateCheckDelayMs: " +
+                                       std::to_string(opts_.update_check_delay_ms) + " });";
+            WebKitUserScript* delay = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(),
+                                                             nullptr);
+            webkit_user_content_manager_add_script(ucm, delay);
+            webkit_user_script_unref(delay);
+        }
         webkit_web_context_set_automation_allowed(web_ctx_, TRUE);
         g_signal_connect(web_ctx_, "automation-started",
                          G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
