@@ -220,7 +220,9 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
           value={draft.appName ?? ''}
           apps={installedApps}
           onAppsUpdate={onAppsUpdate}
-          onChange={(name) => patch({ appName: name, ...(draft.title === '새 앱' || !draft.title.trim() ? { title: name } : {}) })}
+          // the title follows the name while it is the default, blank or the name it was given before, so a
+          // name typed key by key names it whole
+          onChange={(name) => patch({ appName: name, ...(draft.title === '새 앱' || !draft.title.trim() || draft.title === draft.appName ? { title: name } : {}) })}
         />
       ) : (
         <>

@@ -226,6 +226,14 @@ describe('favourites manager', () => {
     await m.getByTestId('app-picker').locator('button').first().click();
     await m.getByTestId('app-row').filter({ hasText: 'Notes' }).click();
     expect(await m.getByTestId('favorite-title').inputValue()).toBe('Notes');
+    // a name typed key by key names it whole, and a pick after it names it again
+    if (!(await m.getByPlaceholder('직접 입력…').count())) await m.getByTestId('app-picker').locator('button').first().click();
+    await m.getByPlaceholder('직접 입력…').fill('');
+    await m.getByPlaceholder('직접 입력…').pressSequentially('TextEdit');
+    expect(await m.getByTestId('favorite-title').inputValue()).toBe('TextEdit');
+    if (!(await m.getByTestId('app-row').count())) await m.getByTestId('app-picker').locator('button').first().click();
+    await m.getByTestId('app-row').filter({ hasText: 'Notes' }).click();
+    expect(await m.getByTestId('favorite-title').inputValue()).toBe('Notes');
     await m.getByTitle('클릭 후 키를 눌러 단축키 설정').click();
     await page.keyboard.press('Alt+KeyG');
     expect(await m.getByTestId('favorite-clash').innerText()).toBe('「Docs」과 같은 단축키입니다.');
