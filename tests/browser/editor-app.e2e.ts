@@ -224,6 +224,16 @@ describe('graph editor in the application', () => {
     await app.screenshot('editor-app-fit-view');
   });
 
+  it('a save the store refuses is an error in the log pane, and the change stays on screen', async () => {
+    const s = store(workflow([], []));
+    app = await openApp({ commands: { ...s.commands, save_workflows: { $error: 'workflows: invalid UTF-8' } }, waitFor: '[data-block-type="shell"]' });
+    const { page } = app;
+    await page.getByTestId('workflow-name').fill('Renamed');
+    await expect.poll(() => page.getByTestId('log-entries').innerText()).toContain('워크플로우 저장 실패: workflows: invalid UTF-8');
+    expect(await page.getByTestId('log-entries').locator('text=워크플로우 저장 실패').count()).toBe(1);
+    expect(await page.getByTestId('workflow-name').inputValue()).toBe('Renamed');
+  });
+
   it('adds blocks from the palette, tests one, inserts its output chip into the next block and shows a failed test', async () => {
     let release: () => void = () => {};
     const gate = new Promise<void>((ok) => (release = ok));
