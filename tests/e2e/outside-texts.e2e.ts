@@ -1,14 +1,14 @@
 // Texts that come from outside the page, in the real web view and through the real store: a graph payload
 // another program put on the X clipboard (the page never copied anything itself), and a name with a lone
 // UTF-16 surrogate, which the store would refuse.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync, type ChildProcess } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, until, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, until, type LarkspurApp } from './lib/app';
+import { offerClipboardText } from './lib/clipboard';
 
-const CLIPBOARD = path.join(ROOT, 'build/bin/clipboard');
 const workflow = {
   id: 'wf_out',
   name: 'Outside',
@@ -46,9 +46,7 @@ describe('texts from outside the page', () => {
       nodes: [{ id: 'x1', type: 'shell', title: 'From outside', value: 'echo outside', position: { x: 200, y: 400 } }],
       edges: [],
     });
-    const owner = spawn(CLIPBOARD, ['set', payload], { stdio: ['ignore', 'pipe', 'inherit'] });
-    owners.push(owner);
-    await new Promise<void>((resolve) => owner.stdout!.once('data', () => resolve()));
+    await offerClipboardText(payload, owners);
     // a click on the empty pane puts the keyboard focus in the page, away from any field
     await app.session.execute('document.querySelector(".react-flow__pane").dispatchEvent(new MouseEvent("click", { bubbles: true }))');
     xdotool('key', '--window', win, 'ctrl+v');
