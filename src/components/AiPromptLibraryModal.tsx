@@ -1,15 +1,13 @@
 // The prompt documents: a list on the left, the rendered document or its editor on the right.
 import { Eye, FileText } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { addTexts, useT } from '../i18n';
-import { DIALOG_TEXTS } from '../i18n/dialogs';
+import { dialogText as t } from '../i18n/dialogs';
 import { loadPrompts, newPrompt, promptExcerpt, removePrompt, savePrompts, upsertPrompt, type AiPromptDoc } from '../lib/aiPrompts';
 import { UNTITLED } from '../lib/favorites';
 import { ListDialog, ListDialogRow } from './ListDialog';
 import MarkdownPreview from './MarkdownPreview';
 import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
 
-addTexts(DIALOG_TEXTS);
 
 const INPUT =
   'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';
@@ -24,7 +22,6 @@ export interface AiPromptLibraryModalProps {
 }
 
 export default function AiPromptLibraryModal({ open, onClose, onSelect }: AiPromptLibraryModalProps) {
-  const t = useT();
   const [docs, setDocs] = useState<AiPromptDoc[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [editing, setEditing] = useState(false);

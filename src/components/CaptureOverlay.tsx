@@ -2,7 +2,8 @@ import { Crosshair } from 'lucide-react';
 
 export default function CaptureOverlay({ onCancel }: { onCancel: () => void }) {
   return (
-    <div className="absolute inset-0 z-30 flex items-center justify-center bg-black/55 backdrop-blur-[2px]" data-testid="capture-overlay">
+    // Above the block editor (z-50) that started the capture.
+    <div className="absolute inset-0 z-[60] flex items-center justify-center bg-black/55 backdrop-blur-[2px]" data-testid="capture-overlay">
       <div className="w-72 rounded-2xl bg-[#1a1a1d] p-5 text-center shadow-2xl ring-1 ring-white/10">
         <div className="mx-auto mb-3 flex h-10 w-10 items-center justify-center rounded-full bg-[#64d2ff]/15 text-[#64d2ff]">
           <Crosshair size={18} className="animate-pulse" />

@@ -3,15 +3,13 @@
 // the run over another application.
 import { AppWindow, Globe, Star } from 'lucide-react';
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
-import { addTexts, useT } from '../i18n';
-import { DIALOG_TEXTS } from '../i18n/dialogs';
+import { dialogText as t } from '../i18n/dialogs';
 import { describeFavorite, favoriteShortcutLabel, findFavoriteByChord, loadFavorites, type FavoriteItem } from '../lib/favorites';
 import { registerFavoritePicker, resolveFavoritePick } from '../lib/favoritePickerBridge';
 import { closeFavoritePick, focusMainWindow } from '../lib/focusMainWindow';
 import { eventToChord } from '../lib/keyboardChord';
 import { DialogHeader } from './ListDialog';
 
-addTexts(DIALOG_TEXTS);
 
 export const FIRST_FOCUS_DELAY_MS = 50;
 
@@ -21,7 +19,6 @@ export interface FavoriteRunPickerModalProps {
 }
 
 export default function FavoriteRunPickerModal({ openAtMount = false }: FavoriteRunPickerModalProps) {
-  const t = useT();
   const [open, setOpen] = useState(false);
   const [items, setItems] = useState<FavoriteItem[]>([]);
   const list = useRef<HTMLDivElement>(null);

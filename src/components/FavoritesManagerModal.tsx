@@ -3,8 +3,7 @@ import { Star } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import type { InstalledApp } from '../blocks/types';
 import { useChordRecorder } from '../hooks/useChordRecorder';
-import { addTexts, useT } from '../i18n';
-import { DIALOG_TEXTS } from '../i18n/dialogs';
+import { dialogText as t } from '../i18n/dialogs';
 import { urlProblem } from '../lib/favoriteOpen';
 import {
   describeFavorite,
@@ -24,7 +23,6 @@ import AppPicker from './AppPicker';
 import { ListDialog, ListDialogRow } from './ListDialog';
 import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
 
-addTexts(DIALOG_TEXTS);
 
 export interface ChromeProfile {
   directory: string;
@@ -65,7 +63,6 @@ function ShortcutRecorder({
   clash: FavoriteItem | undefined;
   onChange: (shortcut: FavoriteItem['shortcut']) => void;
 }) {
-  const t = useT();
   const button = useRef<HTMLButtonElement>(null);
   const { recording, setRecording } = useChordRecorder(
     (c: KeyChord) => onChange(c.code ? { modifiers: c.modifiers, key: c.key, code: c.code } : { modifiers: c.modifiers, key: c.key }),
@@ -116,7 +113,6 @@ export interface FavoritesManagerModalProps {
 }
 
 export default function FavoritesManagerModal({ open, onClose, installedApps = [], onAppsUpdate }: FavoritesManagerModalProps) {
-  const t = useT();
   const [items, setItems] = useState<FavoriteItem[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [draft, setDraft] = useState<FavoriteItem | null>(null);
@@ -224,7 +220,9 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
           value={draft.appName ?? ''}
           apps={installedApps}
           onAppsUpdate={onAppsUpdate}
-          onChange={(name) => patch({ appName: name, ...(draft.title === '새 앱' || !draft.title.trim() ? { title: name } : {}) })}
+          // the title follows the name while it is the default, blank or the name it was given before, so a
+          // name typed key by key names it whole
+          onChange={(name) => patch({ appName: name, ...(draft.title === '새 앱' || !draft.title.trim() || draft.title === draft.appName ? { title: name } : {}) })}
         />
       ) : (
         <>

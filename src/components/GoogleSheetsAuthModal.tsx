@@ -2,8 +2,7 @@
 // disconnecting. The root's host shows it; the Sheets block editor asks for it.
 import { ChevronDown, ChevronRight, CircleAlert, CircleCheck, Table2, X } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { addTexts, useT } from '../i18n';
-import { GOOGLE_TEXTS } from '../i18n/google';
+import { googleText as t } from '../i18n/google';
 import {
   fetchGoogleAuthStatus,
   normalizeGoogleAuthStatus,
@@ -11,7 +10,6 @@ import {
 } from '../lib/googleAuth';
 import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
 
-addTexts(GOOGLE_TEXTS);
 
 export const REDIRECT_ADDRESS = 'http://127.0.0.1:17843/';
 
@@ -25,7 +23,6 @@ const INPUT =
   'w-full h-8 px-2.5 rounded-lg text-xs bg-[#121214] ring-1 ring-white/10 text-[#f2f2f4] placeholder:text-white/30 focus:outline-none focus:ring-white/25 disabled:opacity-50';
 
 export function GoogleSheetsAuthModal({ open, onClose, onConnected }: GoogleSheetsAuthModalProps) {
-  const t = useT();
   const [status, setStatus] = useState<GoogleAuthStatus | null>(null);
   const [clientId, setClientId] = useState('');
   const [clientSecret, setClientSecret] = useState('');

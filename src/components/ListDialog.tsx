@@ -3,7 +3,7 @@
 import { X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { useT } from '../i18n';
+import { dialogText as t } from '../i18n/dialogs';
 
 export function DialogHeader(p: {
   icon: ReactNode;
@@ -47,7 +47,6 @@ export function ListDialog(p: {
   list: ReactNode;
   children: ReactNode;
 }) {
-  const t = useT();
   return createPortal(
     <div className="fixed inset-0 z-[70] flex items-center justify-center p-6" role="dialog" aria-modal="true" data-testid={p.testId}>
       <button type="button" aria-label={t('lists.close')} className="absolute inset-0 cursor-default bg-black/60" onClick={p.onClose} />

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { useT } from '../i18n';
+import { dialogText as t } from '../i18n/dialogs';
 
 export const SMALL_BUTTON = 'h-7 rounded-md px-2.5 text-[11px] font-medium transition-colors disabled:opacity-40';
 export const GHOST_BUTTON = SMALL_BUTTON + ' bg-white/[0.06] text-[#d1d1d6] hover:bg-white/[0.12]';
@@ -13,7 +13,6 @@ export function ListRowActions(p: {
   onCancel: () => void;
   children?: ReactNode;
 }) {
-  const t = useT();
   return (
     <div className="mt-2 flex gap-1.5" onClick={(e) => e.stopPropagation()}>
       {p.confirming ? (

@@ -1,6 +1,6 @@
 // A prompt document rendered as React elements; nothing in it is ever taken as HTML.
 import { useMemo } from 'react';
-import { useT } from '../i18n';
+import { dialogText as t } from '../i18n/dialogs';
 import { InlineText } from './MarkdownInline';
 import { parsePromptMarkdown, type PromptBlock } from './promptMarkdown';
 
@@ -31,7 +31,6 @@ function Block({ b }: { b: PromptBlock }) {
 }
 
 export default function MarkdownPreview({ md, className }: { md: string; className?: string }) {
-  const t = useT();
   const blocks = useMemo(() => parsePromptMarkdown(md ?? ''), [md]);
   return (
     <div className={'space-y-2 text-[12px] leading-relaxed text-[#c9c9cf] ' + (className ?? '')} data-testid="markdown-preview">

@@ -1,6 +1,6 @@
 import { ChevronDown, ChevronRight, Circle, Square, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { useLocale, useT } from '../i18n';
+import { recorderText as t } from '../i18n/recorder';
 import type { RecordingEventRecord, RecordingSession, RecordingSessionDetail } from '../hooks/useSessionRecorder';
 import { formatClockTime, liveEventLabel } from './recordingLabels';
 
@@ -34,8 +34,6 @@ export interface RecordingPanelProps {
 
 export default function RecordingPanel(props: RecordingPanelProps) {
   const { isRecording, loading, sessions, liveEvents, selectedDetail, disabled = false } = props;
-  const t = useT();
-  const locale = useLocale();
   const [open, setOpen] = useState(true);
   const [confirmId, setConfirmId] = useState<string | null>(null);
   const events = isRecording ? liveEvents : (selectedDetail?.events ?? []);
@@ -103,8 +101,8 @@ export default function RecordingPanel(props: RecordingPanelProps) {
             ) : (
               shown.map((e, i) => (
                 <div key={`${events.length - shown.length + i}`} className="flex gap-2 whitespace-nowrap" data-testid="recording-event-row">
-                  <span className="w-[84px] shrink-0 text-white/35">{formatClockTime(e.ts, locale)}</span>
-                  <span className="min-w-0 truncate text-white/75">{liveEventLabel(e, locale)}</span>
+                  <span className="w-[84px] shrink-0 text-white/35">{formatClockTime(e.ts)}</span>
+                  <span className="min-w-0 truncate text-white/75">{liveEventLabel(e)}</span>
                 </div>
               ))
             )}
@@ -129,7 +127,7 @@ export default function RecordingPanel(props: RecordingPanelProps) {
                         data-testid="recording-session-open"
                         className={`min-w-0 flex-1 truncate py-1 text-left font-mono text-[11px] ${selected ? 'text-[#64d2ff]' : 'text-white/70'}`}
                       >
-                        {`${formatClockTime(s.startedAt, locale)} · ${s.eventCount ?? 0} events · ${s.status}`}
+                        {`${formatClockTime(s.startedAt)} · ${s.eventCount ?? 0} events · ${s.status}`}
                       </button>
                       {confirmId === s.id ? (
                         <div className="flex shrink-0 items-center gap-1" data-testid="recording-delete-confirm">

@@ -1,5 +1,5 @@
 // The graph editor: the active workflow's blocks and edges on a pan-and-zoom canvas.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import {
   applyEdgeChanges,
   applyNodeChanges,
@@ -7,8 +7,11 @@ import {
   BackgroundVariant,
   ConnectionMode,
   Controls,
+  getNodesBounds,
+  getViewportForBounds,
   MiniMap,
   ReactFlow,
+  useStoreApi,
   type Connection,
   type Edge,
   type EdgeChange,
@@ -52,6 +55,24 @@ const PRO_OPTIONS = { hideAttribution: true };
 
 export const CANVAS_HINT = '왼쪽 드래그: 박스 선택 · 스크롤/중클릭: 패닝 · 연결선 클릭 후 Delete · ⌘C/V';
 
+const ARROW_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+
+/**
+ * The zoom controls. Their Fit View counts every block at its measured or estimated size: the library's
+ * own fit waits until every block is measured, which a block out of view never is.
+ */
+function CanvasControls() {
+  const store = useStoreApi();
+  const fitAll = useCallback(() => {
+    store.setState({ fitViewQueued: false });
+    const { nodeLookup, width, height, minZoom, maxZoom, panZoom } = store.getState();
+    if (!panZoom || nodeLookup.size === 0 || !width || !height) return;
+    const bounds = getNodesBounds([...nodeLookup.values()]);
+    void panZoom.setViewport(getViewportForBounds(bounds, width, height, minZoom, maxZoom, FIT_VIEW_OPTIONS.padding));
+  }, [store]);
+  return <Controls className="workflow-canvas-controls" fitViewOptions={FIT_VIEW_OPTIONS} onFitView={fitAll} />;
+}
+
 /** A drawn node's measured handles replace the estimated ones for good. */
 function measuredOnly(n: WorkflowCanvasNode): WorkflowCanvasNode {
   if (!n.handles) return n;
@@ -66,6 +87,14 @@ function keepMeasured(next: WorkflowCanvasNode[], prev: WorkflowCanvasNode[]): W
     const o = old.get(n.id);
     return o?.measured ? measuredOnly({ ...n, measured: o.measured }) : n;
   });
+}
+
+/**
+ * Arrow keys on a focused block would move it outside a drag, and such a move is never saved; Enter and
+ * Space still select it.
+ */
+function stopArrowMoves(e: ReactKeyboardEvent) {
+  if (ARROW_KEYS.has(e.key) && (e.target as Element).closest?.('.react-flow__node')) e.stopPropagation();
 }
 
 export function WorkflowCanvas(props: WorkflowCanvasProps) {
@@ -278,18 +307,19 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           className="workflow-canvas"
           proOptions={PRO_OPTIONS}
           colorMode="dark"
-          /* arrow-key moves of a focused node would change positions outside a drag and never be saved */
-          disableKeyboardA11y
+          onKeyDownCapture={stopArrowMoves}
           onlyRenderVisibleElements
         >
           <Background variant={BackgroundVariant.Dots} gap={18} size={1} color="#3a3a3c" />
-          <Controls className="workflow-canvas-controls" />
+          <CanvasControls />
           <MiniMap nodeColor="#3a3a3c" maskColor="rgba(0,0,0,0.55)" />
         </ReactFlow>
       )}
-      <div className="workflow-canvas-hint pointer-events-none absolute bottom-2 left-14 text-[10px] text-[#636366]" style={{ maxWidth: 'min(420px, 70%)' }}>
-        {CANVAS_HINT}
-      </div>
+      {blocks.length > 0 && (
+        <div className="workflow-canvas-hint pointer-events-none absolute bottom-2 left-14 text-[10px] text-[#636366]" style={{ maxWidth: 'min(420px, 70%)' }}>
+          {CANVAS_HINT}
+        </div>
+      )}
       {openBlock && (
         <NodeDetailView
           block={openBlock}

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { normalizeRecordingEvent } from '../hooks/useSessionRecorder';
 import { formatClockTime, liveEventLabel } from './recordingLabels';
 
-const label = (raw: Record<string, unknown>, locale: 'ko' | 'en' = 'ko') => liveEventLabel(normalizeRecordingEvent(raw), locale);
+const label = (raw: Record<string, unknown>) => liveEventLabel(normalizeRecordingEvent(raw));
 
 describe('liveEventLabel', () => {
   it('labels each type, with its rounding and cuts', () => {
@@ -30,18 +30,12 @@ describe('liveEventLabel', () => {
     // A page's markup stays text.
     expect(label({ type: 'mouse_click', x: 0, y: 0, domText: '<img src=x onerror=alert(1)>' })).toBe('클릭 · (0, 0) · <img src=x onerror=alert(1)>');
   });
-
-  it('speaks English in the English locale', () => {
-    expect(label({ type: 'text_input', redacted: true }, 'en')).toBe('Typed · [masked]');
-    expect(label({ type: 'key_chord', keys: 'c', modifiers: ['cmd'] }, 'en')).toBe('Key · cmd+c');
-  });
 });
 
 describe('formatClockTime', () => {
   it('gives two-digit hour, minute and second, and the number itself when it is no time', () => {
     const ms = new Date(2024, 0, 2, 14, 5, 7).getTime();
-    expect(formatClockTime(ms, 'ko')).toContain('02:05:07');
-    expect(formatClockTime(ms, 'en')).toContain('02:05:07');
+    expect(formatClockTime(ms)).toContain('02:05:07');
     expect(formatClockTime(Number.NaN)).toBe('NaN');
   });
 });

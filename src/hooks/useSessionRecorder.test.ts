@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { translate } from '../i18n';
 import type { ShellEvent } from '../lib/shellBridge';
 import type { LogType } from './useLogs';
 import { createSessionRecorder } from './useSessionRecorder';
@@ -34,7 +33,6 @@ function harness(opts: { native?: boolean; answers?: Record<string, Answer>; hol
         else done();
       }),
     addLog: (m, t) => logs.push([m, t]),
-    text: (key, vars) => translate('ko', key, vars),
   });
   const fire = (name: string, payload: unknown) => handlers.get(name)?.({ payload });
   const settle = () => new Promise((res) => setTimeout(res, 0));

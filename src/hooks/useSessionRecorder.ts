@@ -1,5 +1,5 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { getLocale, translate } from '../i18n';
+import { recorderText as t } from '../i18n/recorder';
 import { errorText, isNativeShell, listenInOrder, safeInvoke, safeListen, type ShellEvent, type Unlisten } from '../lib/shellBridge';
 import type { AddLog } from './useLogs';
 
@@ -115,8 +115,6 @@ export interface SessionRecorderDeps {
   invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
   listen: (event: string, handler: (e: ShellEvent) => void) => Promise<Unlisten | null>;
   addLog: AddLog;
-  /** The log's texts in the current locale. */
-  text?: (key: string, vars?: Record<string, string | number>) => string;
 }
 
 /** The live list keeps the last 200 events and the new one. */
@@ -134,7 +132,6 @@ export function createSessionRecorder(deps: SessionRecorderDeps) {
     loading: false,
   };
   const listeners = new Set<() => void>();
-  const t = deps.text ?? ((key: string, vars?: Record<string, string | number>) => translate(getLocale(), key, vars));
   const log: AddLog = (m, type) => deps.addLog(m, type);
 
   function set(patch: Partial<SessionRecorderState>) {

@@ -55,7 +55,7 @@ describe('workflow list', () => {
     expect(s.store.getState().workflows).not.toBe(before);
     expect(s.store.getState().activeId).toBe('w0');
     expect(s.modal).not.toHaveBeenCalled();
-    expect(s.logs).toEqual([]);
+    expect(s.logs).toEqual([['워크플로우 저장 실패: disk full', 'error']]);
   });
 
   it('preset: new ids, slots, mapped edge ends, hotkey copied and suggested', async () => {
@@ -109,6 +109,36 @@ describe('workflow list', () => {
       { enabled: false, cron: '*/5 * * * *' },
     ]);
     expect(s.logs.map((l) => l[0])).toEqual(['스케줄 ON: w0 (0 9 * * *)', '스케줄 ON: W1 (*/5 * * * *)', '스케줄 OFF: W1']);
+  });
+
+  it('a failing save is an error in the log once, and again after a save has succeeded', async () => {
+    let fail = true;
+    const logs: [string, LogType][] = [];
+    const store = createWorkflowStore({
+      addLog: (t, type) => logs.push([t, type]),
+      setShowNewModal: () => {},
+      load: async () => [{ id: 'w0', name: 'W', blocks: [], edges: [], schedule: null, updatedAt: 0 } as Workflow],
+      save: async () => {
+        if (fail) throw new Error('invalid UTF-8 in workflows');
+      },
+    });
+    await store.start();
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    for (const name of ['a', 'ab']) {
+      store.patchWorkflow('w0', { name });
+      await settle();
+    }
+    fail = false;
+    store.patchWorkflow('w0', { name: 'abc' });
+    await settle();
+    fail = true;
+    store.patchWorkflow('w0', { name: 'abcd' });
+    await settle();
+    expect(logs).toEqual([
+      ['워크플로우 저장 실패: invalid UTF-8 in workflows', 'error'],
+      ['워크플로우 저장 실패: invalid UTF-8 in workflows', 'error'],
+    ]);
+    expect(store.getState().workflows[0].name).toBe('abcd');
   });
 
   it('patches set updatedAt and save at once, in order; functional patches see the latest list', async () => {

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { getBlock } from '../blocks/registry';
 import type { WorkflowPreset } from '../lib/presets';
+import { errorText } from '../lib/shellBridge';
 import { createWorkflow, loadWorkflowList, saveWorkflowList } from '../lib/storage';
 import {
   defaultBlockPosition,
@@ -43,9 +44,24 @@ export function createWorkflowStore(deps: WorkflowStoreDeps) {
     for (const l of listeners) l();
   };
 
+  // A failed save is an error in the log, once until a save succeeds again or the failure changes, so that
+  // typing into a name does not fill the log; the list in memory keeps the change.
+  let lastFailure: string | null = null;
+  async function reported(p: Promise<void>): Promise<boolean> {
+    try {
+      await p;
+      lastFailure = null;
+      return true;
+    } catch (e) {
+      const text = `워크플로우 저장 실패: ${errorText(e)}`;
+      if (text !== lastFailure) deps.addLog(text, 'error');
+      lastFailure = text;
+      return false;
+    }
+  }
+
   function startSave(list: Workflow[]) {
-    // Failures are reported by the bridge on the console; the list in memory keeps the change.
-    save(list).catch(() => {});
+    void reported(save(list));
   }
 
   async function persist(list: Workflow[]): Promise<void> {
@@ -73,18 +89,9 @@ export function createWorkflowStore(deps: WorkflowStoreDeps) {
 
   const setActiveId = (id: string | null) => set({ activeId: id });
 
-  async function ok(p: Promise<void>): Promise<boolean> {
-    try {
-      await p;
-      return true;
-    } catch {
-      return false;
-    }
-  }
-
   async function handleNewBlank() {
     const wf = createWorkflow();
-    if (!(await ok(persist([wf, ...state.workflows])))) return;
+    if (!(await reported(persist([wf, ...state.workflows])))) return;
     setActiveId(wf.id);
     deps.setShowNewModal(false);
     deps.addLog(`워크플로우 생성: ${wf.name}`, 'system');
@@ -106,7 +113,7 @@ export function createWorkflowStore(deps: WorkflowStoreDeps) {
     const base: Workflow = { ...createWorkflow(preset.name), blocks, edges };
     if (preset.hotkey) base.hotkey = { ...preset.hotkey, modifiers: [...(preset.hotkey.modifiers ?? [])] };
     const wf = migrateWorkflowGraph(base);
-    if (!(await ok(persist([wf, ...state.workflows])))) return;
+    if (!(await reported(persist([wf, ...state.workflows])))) return;
     setActiveId(wf.id);
     deps.setShowNewModal(false);
     deps.addLog(`프리셋 로드: ${preset.name}`, 'system');
@@ -116,7 +123,7 @@ export function createWorkflowStore(deps: WorkflowStoreDeps) {
 
   async function handleDelete(id: string) {
     const list = state.workflows.filter((w) => w.id !== id);
-    if (!(await ok(persist(list)))) return;
+    if (!(await reported(persist(list)))) return;
     if (state.activeId === id) setActiveId(list[0]?.id ?? null);
     deps.addLog('워크플로우 삭제됨', 'system');
   }
@@ -152,7 +159,7 @@ export function createWorkflowStore(deps: WorkflowStoreDeps) {
     if (!wf) return;
     const cron = wf.schedule?.cron || '0 9 * * *';
     const list = state.workflows.map((w) => (w.id === id ? { ...w, schedule: { enabled, cron }, updatedAt: now() } : w));
-    if (!(await ok(persist(list)))) return;
+    if (!(await reported(persist(list)))) return;
     const label = wf.name || wf.id;
     deps.addLog(enabled ? `스케줄 ON: ${label} (${cron})` : `스케줄 OFF: ${label}`, 'system');
   }

@@ -1,5 +1,6 @@
-// The texts of the favourites manager and chooser and of the prompt library: they load with those dialogs,
-// which add them to the dictionaries (see addTexts).
+// The texts of the favourites manager and chooser, the prompt library and the AI block editor: Korean in
+// every locale.
+import { fixedTexts } from './index';
 
 export const dialogsKo = {
   'lists.edit': '편집',
@@ -46,53 +47,19 @@ export const dialogsKo = {
   'prompts.contentPlaceholder': '# 제목\n\n마크다운으로 프롬프트를 작성하세요…',
   'prompts.selectDoc': '문서를 선택하세요',
   'markdown.empty': '내용이 없습니다.',
+  'blocks.ai.prompt': 'Prompt',
+  'blocks.ai.analyze': '이전 본문 분석',
+  'blocks.ai.analyzeTitle': '직전 스텝 본문을 분석하는 프롬프트 삽입 ({expr})',
+  'blocks.ai.load': '프롬프트 불러오기',
+  'blocks.ai.placeholder': 'AI에게 요청할 프롬프트를 작성하세요… 우측 스텝 데이터 칩을 드래그하세요',
+  'blocks.ai.askTemplate': '작성란에 이미 내용이 있습니다. 분석 템플릿을 어떻게 할까요?',
+  'blocks.ai.askLoaded': '작성란에 이미 내용이 있습니다. 불러온 프롬프트를 어떻게 할까요?',
+  'blocks.ai.append': '이어붙이기',
+  'blocks.ai.replace': '덮어쓰기',
+  'blocks.ai.cancel': '취소',
+  'blocks.ai.answer': 'AI 응답 (output)',
+  'blocks.ai.next': '다음 블록:',
+  'blocks.ai.or': ' 또는',
 } as const;
 
-export const dialogsEn: Record<keyof typeof dialogsKo, string> = {
-  'lists.edit': 'Edit',
-  'lists.delete': 'Delete',
-  'lists.deleteConfirm': 'Confirm delete',
-  'lists.cancel': 'Cancel',
-  'lists.save': 'Save',
-  'lists.close': 'Close',
-  'favorites.title': 'Favorites',
-  'favorites.subtitle': 'Apps and websites you use often · Chrome profiles · chooser shortcuts',
-  'favorites.addWebsite': 'Website',
-  'favorites.addApp': 'App',
-  'favorites.empty': 'No favorites yet.',
-  'favorites.kindApp': 'App',
-  'favorites.kindWeb': 'Web',
-  'favorites.titlePlaceholder': 'Display name',
-  'favorites.chromeProfile': 'Chrome profile',
-  'favorites.shortcut': 'Chooser shortcut',
-  'favorites.shortcutOnly': ' · only while the favorites list is open',
-  'favorites.recordTitle': 'Click, then press the keys to set the shortcut',
-  'favorites.pressKeys': 'Press keys',
-  'favorites.clear': 'Clear',
-  'favorites.clash': 'Same shortcut as “{title}”.',
-  'favorites.shortcutHint': 'e.g. 1 · ⌘1 · ⌥G — Esc only cancels',
-  'favorites.detailApp': 'App: ',
-  'favorites.detailUrl': 'URL: ',
-  'favorites.detailBrowser': 'Browser: ',
-  'favorites.detailProfile': 'Profile: ',
-  'favorites.detailShortcut': 'Chooser shortcut:',
-  'favorites.noShortcut': 'No chooser shortcut',
-  'favorites.selectItem': 'Select an item',
-  'picker.title': 'Choose a favorite',
-  'picker.subtitle': 'Click or press its shortcut to open · Esc cancels',
-  'picker.cancel': 'Cancel',
-  'picker.empty': 'No saved favorites.',
-  'picker.emptyHint': 'Add some with “Manage” in the block settings.',
-  'prompts.title': 'Prompt documents',
-  'prompts.subtitle': 'Written in Markdown · choosing one loads it into the AI block',
-  'prompts.add': 'Add a prompt',
-  'prompts.empty': 'No saved prompts.',
-  'prompts.emptyHint': 'Start with “Add a prompt”.',
-  'prompts.select': 'Select',
-  'prompts.titlePlaceholder': 'Document title',
-  'prompts.contentPlaceholder': '# Title\n\nWrite your prompt in Markdown…',
-  'prompts.selectDoc': 'Select a document',
-  'markdown.empty': 'Nothing to show.',
-};
-
-export const DIALOG_TEXTS = { ko: dialogsKo, en: dialogsEn };
+export const dialogText = fixedTexts(dialogsKo);

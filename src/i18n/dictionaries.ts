@@ -1,8 +1,8 @@
-// The frame of the window (header, sidebar, settings, update toast, palette groups) and the recording panel
-// speak through these two dictionaries (the recording panel's texts are a block of their own below, merged
-// into both); the dialogs that load on first use bring theirs (dialogs.ts, google.ts); other block editors
-// and panels keep their Korean texts where they are used, and block results and log lines are Korean
-// everywhere.
+// The frame of the window (header, sidebar, settings, update toast, palette groups and the English palette
+// labels) speaks through these two dictionaries. Everything else is Korean in every locale: block editors
+// and panels keep their texts where they are used, and the recording panel, the list dialogs and the Google
+// parts keep theirs in fixed tables (recorder.ts, dialogs.ts, google.ts); block results and log lines are
+// Korean everywhere.
 
 /** The one command that starts the desktop application during development. */
 export const DEV_COMMAND = 'make run';
@@ -54,23 +54,6 @@ export const ko = {
   'blocks.group.script': '스크립트',
   'blocks.group.data': '데이터',
   'blocks.group.flow': '흐름',
-  // The favorite and AI blocks.
-  'blocks.favorite.note': '실행 시 즐겨찾기 목록 모달이 열립니다. 항목을 클릭하면 저장된 설정대로 앱·사이트가 열립니다.',
-  'blocks.favorite.count': '저장됨 {n}개',
-  'blocks.favorite.manage': '즐겨찾기 관리',
-  'blocks.ai.prompt': 'Prompt',
-  'blocks.ai.analyze': '이전 본문 분석',
-  'blocks.ai.analyzeTitle': '직전 스텝 본문을 분석하는 프롬프트 삽입 ({expr})',
-  'blocks.ai.load': '프롬프트 불러오기',
-  'blocks.ai.placeholder': 'AI에게 요청할 프롬프트를 작성하세요… 우측 스텝 데이터 칩을 드래그하세요',
-  'blocks.ai.askTemplate': '작성란에 이미 내용이 있습니다. 분석 템플릿을 어떻게 할까요?',
-  'blocks.ai.askLoaded': '작성란에 이미 내용이 있습니다. 불러온 프롬프트를 어떻게 할까요?',
-  'blocks.ai.append': '이어붙이기',
-  'blocks.ai.replace': '덮어쓰기',
-  'blocks.ai.cancel': '취소',
-  'blocks.ai.answer': 'AI 응답 (output)',
-  'blocks.ai.next': '다음 블록:',
-  'blocks.ai.or': ' 또는',
 } as const;
 
 export type DictKey = keyof typeof ko;
@@ -123,91 +106,11 @@ export const en: Dictionary = {
   'blocks.group.script': 'Script',
   'blocks.group.data': 'Data',
   'blocks.group.flow': 'Flow',
-  // The favorite and AI blocks.
-  'blocks.favorite.note': 'When the block runs, the favorites list opens. Click an entry to open that app or site as saved.',
-  'blocks.favorite.count': '{n} saved',
-  'blocks.favorite.manage': 'Manage favorites',
-  'blocks.ai.prompt': 'Prompt',
-  'blocks.ai.analyze': 'Analyze previous body',
-  'blocks.ai.analyzeTitle': 'Insert a prompt that analyzes the previous step\'s body ({expr})',
-  'blocks.ai.load': 'Load a prompt',
-  'blocks.ai.placeholder': 'Write the prompt for the AI… drag step-data chips from the right',
-  'blocks.ai.askTemplate': 'The prompt already has text. What should the analysis template do?',
-  'blocks.ai.askLoaded': 'The prompt already has text. What should the loaded prompt do?',
-  'blocks.ai.append': 'Append',
-  'blocks.ai.replace': 'Replace',
-  'blocks.ai.cancel': 'Cancel',
-  'blocks.ai.answer': 'AI answer (output)',
-  'blocks.ai.next': 'Next block:',
-  'blocks.ai.or': ' or',
-};
-
-// The recording panel and its log lines, in a block of their own.
-export const RECORDER_KO = {
-  'recorder.title': '워크플로우 녹화',
-  'recorder.start': '녹화 시작',
-  'recorder.stop': '녹화 종료',
-  'recorder.note':
-    '앱 전환·키·마우스·브라우저 URL·키프레임을 구조화 이벤트로 저장합니다. 비밀번호 필드는 마스킹됩니다. 입력 모니터링 권한이 없으면 키 이벤트가 빠질 수 있습니다.',
-  'recorder.waiting': '이벤트 대기 중…',
-  'recorder.empty': '세션을 선택하거나 녹화를 시작하세요',
-  'recorder.sessions': '저장된 세션',
-  'recorder.delete': '삭제',
-  'recorder.cancel': '취소',
-  'recorder.label.app': '앱',
-  'recorder.label.web': '웹',
-  'recorder.label.typed': '입력',
-  'recorder.label.masked': '[마스킹]',
-  'recorder.label.key': '키',
-  'recorder.label.click': '클릭',
-  'recorder.label.idle': '대기',
-  'recorder.label.screenshot': '스크린샷',
-  'recorder.log.started': '워크플로우 녹화 시작',
-  'recorder.log.stoppedEvent': '녹화 종료 · 이벤트 {count}건',
-  'recorder.log.desktopOnly': '녹화는 데스크톱 앱에서만 사용할 수 있습니다.',
-  'recorder.log.session': '녹화 세션 {id}',
-  'recorder.log.startFailed': '녹화 시작 실패: {error}',
-  'recorder.log.saved': '녹화 저장됨 ({count} events)',
-  'recorder.log.stopFailed': '녹화 종료 실패: {error}',
-  'recorder.log.loadFailed': '세션 로드 실패: {error}',
-  'recorder.log.deleted': '녹화 세션 삭제됨',
-  'recorder.log.deleteFailed': '세션 삭제 실패: {error}',
-} as const;
-
-export const RECORDER_EN: Record<keyof typeof RECORDER_KO, string> = {
-  'recorder.title': 'Workflow recording',
-  'recorder.start': 'Start recording',
-  'recorder.stop': 'Stop recording',
-  'recorder.note':
-    'Saves app switches, keys, mouse clicks, browser URLs and keyframes as structured events. Password fields are masked. Without Input Monitoring permission some key events may be missing.',
-  'recorder.waiting': 'Waiting for events…',
-  'recorder.empty': 'Select a session or start recording',
-  'recorder.sessions': 'Saved sessions',
-  'recorder.delete': 'Delete',
-  'recorder.cancel': 'Cancel',
-  'recorder.label.app': 'App',
-  'recorder.label.web': 'Web',
-  'recorder.label.typed': 'Typed',
-  'recorder.label.masked': '[masked]',
-  'recorder.label.key': 'Key',
-  'recorder.label.click': 'Click',
-  'recorder.label.idle': 'Idle',
-  'recorder.label.screenshot': 'Screenshot',
-  'recorder.log.started': 'Workflow recording started',
-  'recorder.log.stoppedEvent': 'Recording stopped · {count} events',
-  'recorder.log.desktopOnly': 'Recording is available only in the desktop app.',
-  'recorder.log.session': 'Recording session {id}',
-  'recorder.log.startFailed': 'Could not start recording: {error}',
-  'recorder.log.saved': 'Recording saved ({count} events)',
-  'recorder.log.stopFailed': 'Could not stop recording: {error}',
-  'recorder.log.loadFailed': 'Could not load the session: {error}',
-  'recorder.log.deleted': 'Recording session deleted',
-  'recorder.log.deleteFailed': 'Could not delete the session: {error}',
 };
 
 export const DICTIONARIES: Record<'ko' | 'en', Record<string, string>> = {
-  ko: { ...ko, ...RECORDER_KO },
-  en: { ...en, ...RECORDER_EN },
+  ko,
+  en,
 };
 
 /** English palette labels and hints; types without a row keep their own. */

@@ -1,6 +1,6 @@
-// The Google connection dialog's and the Sheets block's texts: they load with those parts, which add them
-// to the dictionaries (see addTexts).
+// The Google connection dialog's and the Sheets block editor's texts: Korean in every locale.
 import { DEV_COMMAND } from './dictionaries';
+import { fixedTexts } from './index';
 
 export const googleKo = {
   'google.title': 'Google Sheets 연결',
@@ -68,70 +68,4 @@ export const googleKo = {
   'sheets.op.delete_dimension': '행 삭제 (delete rows)',
 } as const;
 
-export const googleEn: Record<keyof typeof googleKo, string> = {
-  'google.title': 'Connect Google Sheets',
-  'google.close': 'Close',
-  'google.connected': 'Connected',
-  'google.notConnected': 'Sign in with your Google account and allow Sheets access, nothing more',
-  'google.help1': 'When the browser opens, sign in with your Google account, then allow',
-  'google.helpSheets': 'Spreadsheets',
-  'google.helpAnd': ' and',
-  'google.helpDrive': 'View Drive files',
-  'google.help2': '. The sign-in window appears only once. When this dialog shows',
-  'google.helpEmail': 'your account e-mail',
-  'google.help3': ', you are connected.',
-  'google.login': 'Sign in with Google',
-  'google.reconnect': 'Reconnect (renew access)',
-  'google.disconnect': 'Disconnect',
-  'google.signingIn': 'Signing in in the browser…',
-  'google.advanced': 'Advanced · Your own Client ID (optional)',
-  'google.advancedNote': 'Only needed when the app comes without a Client ID. Google Cloud Desktop OAuth + redirect',
-  'google.clientIdPlaceholder': 'OAuth Client ID',
-  'google.clientSecretPlaceholder': 'Client Secret (optional)',
-  'google.saveClientId': 'Save Client ID',
-  'google.connectedWithEmail': 'Google account connected · {email}',
-  'google.connectedDone': 'Google account connected',
-  'google.notSaved':
-    'If the browser says you are connected but no account shows here, saving the tokens may have failed. Check the error message, then press “Reconnect” once.',
-  'google.disconnected': 'Disconnected',
-  'google.clientIdSaved': 'Client ID saved. Now sign in with Google.',
-  'google.shellOnly': `Google can be connected only in the desktop app. Start it from a terminal with ${DEV_COMMAND}.`,
-  'sheets.connected': 'Google connected',
-  'sheets.notConnected': 'Google not connected',
-  'sheets.manage': 'Manage',
-  'sheets.connect': 'Connect',
-  'sheets.refresh': 'Refresh',
-  'sheets.refreshTitle': 'Refresh spreadsheets, tabs and columns',
-  'sheets.manualId': 'Enter the ID',
-  'sheets.fromList': 'Pick from the list',
-  'sheets.loadingSpreadsheets': 'Loading spreadsheets…',
-  'sheets.pickSpreadsheet': 'Select a spreadsheet',
-  'sheets.storedId': '(saved ID) ',
-  'sheets.idPlaceholder': 'spreadsheetId (the /d/…/ part of the URL)',
-  'sheets.loadingTabs': 'Loading tabs…',
-  'sheets.pickTab': 'Select a sheet (tab)',
-  'sheets.sheetPlaceholder': 'Sheet name',
-  'sheets.matchColumn': 'Matching Column',
-  'sheets.pickMatchColumn': 'Select the column to match',
-  'sheets.valuesToSend': 'Values to send ',
-  'sheets.loadingColumns': '· loading…',
-  'sheets.noColumns': 'Pick a sheet and its headers show here.',
-  'sheets.modeTitle': 'Text / expression mode',
-  'sheets.exprPlaceholder': '{{ $json.email }} · drop a chip here',
-  'sheets.valuePlaceholder': 'Enter a value',
-  'sheets.exprHint': 'Expressions: ',
-  'sheets.headerChips': 'Columns (row 1 headers)',
-  'sheets.rangePlaceholder': 'Range (e.g. A:Z, A1:C3)',
-  'sheets.deletePlaceholder': 'startIndex,endIndex (0-based, e.g. 1,2)',
-  'sheets.valuesPlaceholder': 'Values: CSV "a,b,c" or JSON [["a","b"]]',
-  'sheets.reconnectAdvice': ' → Disconnect under “Manage”, then sign in again.',
-  'sheets.footer': 'Sign in with Google · API based (no screen coordinates)',
-  'sheets.op.append_row': 'Append row',
-  'sheets.op.update_row': 'Update row (matching column)',
-  'sheets.op.update_range': 'Update range',
-  'sheets.op.read_range': 'Read range',
-  'sheets.op.clear_range': 'Clear range',
-  'sheets.op.delete_dimension': 'Delete rows',
-};
-
-export const GOOGLE_TEXTS = { ko: googleKo, en: googleEn };
+export const googleText = fixedTexts(googleKo);

@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
-import { en, ko } from './dictionaries';
-import { blockLabelFor, createLocaleStore, groupLabelFor, LOCALE_KEY, translate } from './index';
+import { DICTIONARIES, en, ko } from './dictionaries';
+import { dialogText } from './dialogs';
+import { googleText } from './google';
+import { blockLabelFor, createLocaleStore, fixedTexts, groupLabelFor, LOCALE_KEY, translate } from './index';
+import { recorderText } from './recorder';
 
 // key, ko, en — as the product's texts are written; settings.browserMode is checked separately.
 const TABLE: [string, string, string][] = [
@@ -52,11 +55,11 @@ const TABLE: [string, string, string][] = [
 ];
 
 describe('dictionaries', () => {
-  it("hold the frame's 46 keys, and every key in both languages", () => {
+  it("hold the frame's 46 keys and nothing else, every key in both languages", () => {
     const keys = [...TABLE.map((r) => r[0]), 'settings.browserMode'];
     expect(keys).toHaveLength(46);
-    expect(Object.keys(ko)).toEqual(expect.arrayContaining(keys));
-    expect(Object.keys(en).sort()).toEqual(Object.keys(ko).sort());
+    expect(Object.keys(DICTIONARIES.ko).sort()).toEqual(keys.sort());
+    expect(Object.keys(DICTIONARIES.en).sort()).toEqual(keys.sort());
     for (const [key, text] of Object.entries(en)) expect(text.trim(), key).not.toBe('');
   });
   it.each(TABLE)('%s', (key, k, e) => {
@@ -76,8 +79,22 @@ describe('translate', () => {
     ['the key itself when no dictionary has it', 'ko', 'no.such.key', undefined, 'no.such.key'],
     ['every occurrence of a placeholder', 'en', 'x {n} y {n} {m}', { n: 3, m: true }, 'x 3 y 3 true'],
     ['placeholders of unknown vars untouched', 'en', 'a {b}', { c: 1 }, 'a {b}'],
+    ['the key itself for a name of an object built-in', 'en', 'toString', undefined, 'toString'],
+    ['the key itself for constructor', 'ko', 'constructor', undefined, 'constructor'],
   ] as const)('gives %s', (_n, loc, key, vars, out) => {
     expect(translate(loc, key, vars)).toBe(out);
+  });
+});
+
+describe('fixed texts', () => {
+  it('are the same Korean texts whatever the locale', () => {
+    const s = createLocaleStore({ storage: () => undefined, navigator: () => ({ language: 'en-US' }) });
+    expect(s.getLocale()).toBe('en');
+    expect(recorderText('recorder.log.startFailed', { error: 'x' })).toBe('녹화 시작 실패: x');
+    expect(dialogText('favorites.title')).toBe('즐겨찾기');
+    expect(googleText('google.title')).toBe('Google Sheets 연결');
+    expect(fixedTexts({ a: '가 {n}' })('a', { n: 1 })).toBe('가 1');
+    expect(fixedTexts({})('hasOwnProperty')).toBe('hasOwnProperty');
   });
 });
 

@@ -83,19 +83,25 @@ export const getLocaleSelection = store.getLocaleSelection;
 export const setLocale = store.setLocale;
 export const subscribeLocale = store.subscribeLocale;
 
-/** Texts of a part that loads on first use, added to both dictionaries when it loads. */
-export function addTexts(texts: Record<Locale, Record<string, string>>): void {
-  Object.assign(DICTIONARIES.ko, texts.ko);
-  Object.assign(DICTIONARIES.en, texts.en);
-}
-
-/** The text of key in locale, else in English, else the key; "{name}" replaced by each var. */
-export function translate(locale: Locale, key: string, vars?: TVars): string {
-  let text = DICTIONARIES[locale]?.[key] ?? DICTIONARIES.en[key] ?? key;
+function fill(text: string, vars?: TVars): string {
   if (vars) {
     for (const [name, value] of Object.entries(vars)) text = text.split(`{${name}}`).join(String(value));
   }
   return text;
+}
+
+// Own keys only: a key named like an object built-in ("toString") is no text.
+const own = (table: Record<string, string> | undefined, key: string): string | undefined =>
+  table && Object.hasOwn(table, key) ? table[key] : undefined;
+
+/** The text of key in locale, else in English, else the key; "{name}" replaced by each var. */
+export function translate(locale: Locale, key: string, vars?: TVars): string {
+  return fill(own(DICTIONARIES[locale], key) ?? own(DICTIONARIES.en, key) ?? key, vars);
+}
+
+/** A part's own texts, the same in every locale: the text of key (else the key), "{name}" replaced by each var. */
+export function fixedTexts(table: Record<string, string>): TFunction {
+  return (key, vars) => fill(own(table, key) ?? key, vars);
 }
 
 export function useLocale(): Locale {

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { buildStepDataModel, type ChipNode, type StepCard } from './stepDataModel';
+import { resolveTemplatesInString } from './expr';
 import type { WorkflowBlock, WorkflowEdge } from './workflowGraph';
+import { runGraph } from './workflowRun';
 
 const block = (id: string, title: string, x: number, y = 0, lastOutput: string | null = null): WorkflowBlock => ({
   id,
@@ -25,14 +27,16 @@ describe('buildStepDataModel', () => {
     expect(buildStepDataModel([a], [], 'a').status).toBe('noUpstream');
   });
 
-  it('falls back to the earlier blocks for a block without incoming edges', () => {
-    const list = [block('a', 'A', 0), block('b', 'B', 220), block('c', 'C', 440)];
-    const m = buildStepDataModel(list, [], 'c');
+  it('gives a block without incoming edges the earlier such blocks by position, never as $json', () => {
+    // b sits lower than c, so the engine runs c before b; d has an edge and runs after both
+    const list = [block('a', 'A', 0), block('b', 'B', 220, 100), block('c', 'C', 440), block('d', 'D', 0, 300), block('t', 'T', 660, 100)];
+    const m = buildStepDataModel(list, [{ id: 'e', source: 'a', target: 'd' }], 't');
     expect(cards(m).map((c) => [c.block.id, c.isDirectParent, c.tag])).toEqual([
-      ['b', true, '$json'],
+      ['b', false, 'byTitle'],
+      ['c', false, 'byTitle'],
       ['a', false, 'byTitle'],
     ]);
-    expect(m.status === 'ok' && m.primaryId).toBe('b');
+    expect(m.status === 'ok' && m.primaryId).toBe(null);
   });
 
   it('offers a bare array as $json[i], with three items and the more line', () => {
@@ -78,7 +82,7 @@ describe('buildStepDataModel', () => {
     const m = buildStepDataModel(list, edges, 't');
     expect(m.status === 'ok' && m.directParentIds).toEqual(['p', 'q']);
     expect(cards(m).map((c) => [c.block.id, c.isDirectParent, c.tag, exprs(c.nodes)])).toEqual([
-      ['q', true, 'byTitle', ['{{ byTitle["Q"].json.b }}']],
+      ['q', true, '$json', ['{{ byTitle["Q"].json.b }}']],
       ['p', true, '$json', ['{{ $json.a }}']],
     ]);
   });
@@ -91,5 +95,43 @@ describe('buildStepDataModel', () => {
       ['seconds', 'schema', '{{ $json.seconds }}'],
       ['value', 'schema', '{{ $json.value }}'],
     ]);
+  });
+});
+
+describe('every chip the panel offers resolves in a real run to the value it shows', () => {
+  const chips = (nodes: ChipNode[]): ChipNode[] => nodes.flatMap((n) => [...(n.expr ? [n] : []), ...chips(n.children)]);
+  it.each<[string, WorkflowBlock[], WorkflowEdge[]]>([
+    // no incoming edges: a, c and b run before t in position order, b last
+    ['edgeless', [block('a', 'A', 0, 0, '{"n":1}'), block('b', 'B', 0, 200, '{"n":2}'), block('c', 'C', 300, 100, '{"n":3}'), block('t', 'T', 0, 400)], []],
+    ['dotted and bracket-shaped keys', [block('a', 'A', 0, 0, '{"a.b":"dot","[0]":"br","x":{"[1]":{"y.z":7}}}'), block('t', 'T', 300, 0)], [{ id: 'e', source: 'a', target: 't' }]],
+    ['bare arrays', [block('a', 'A', 0, 0, '[[1,2],{"k":"v"},3,4]'), block('t', 'T', 300, 0)], [{ id: 'e', source: 'a', target: 't' }]],
+    [
+      'two parents and a grandparent',
+      [block('g', 'G', 0, 0, '{"g":1}'), block('p', 'Same', 300, 0, '{"p":2}'), block('q', 'Same', 300, 200, '{"q":3}'), block('t', 'T', 600, 100)],
+      [
+        { id: '1', source: 'g', target: 'p' },
+        { id: '2', source: 'q', target: 't' },
+        { id: '3', source: 'p', target: 't' },
+      ],
+    ],
+  ])('%s', async (_name, blocks, edges) => {
+    const offered = cards(buildStepDataModel(blocks, edges, 't')).flatMap((c) => chips(c.nodes));
+    expect(offered.length).toBeGreaterThan(0);
+    const resolved: [string, string][] = [];
+    await runGraph(
+      { blocks, edges },
+      {
+        execute: async (b, ctx) => {
+          if (b.id === 't') for (const n of offered) resolved.push([n.expr!, resolveTemplatesInString(n.expr!, ctx)]);
+          return { ok: true, output: b.lastOutput ?? '' };
+        },
+        mark: () => {},
+        setActiveBlock: () => {},
+        log: () => {},
+        sleep: async () => {},
+        token: { stopped: false },
+      },
+    );
+    expect(resolved).toEqual(offered.map((n) => [n.expr, n.preview]));
   });
 });

@@ -2,8 +2,9 @@
 //
 // Every chip must resolve at run time to the value it shows, so the forms follow the engine's context:
 // $json is the primary parent only (the source of the last edge into the block), byTitle is used only for a
-// title that no other block of the workflow carries (byTitle holds every step of the run, first wins), and a
-// bare array output is offered as $json[i], exactly as parseStepOutput gives it.
+// title that no other block of the workflow carries (byTitle holds every step of the run, first wins), a
+// block without incoming edges gets no $json chips at all, and a bare array output is offered as $json[i],
+// exactly as parseStepOutput gives it.
 import { getAncestorBlocks, parentIds, sortBlocksByPosition, type WorkflowBlock, type WorkflowEdge } from './workflowGraph';
 import { parseStepOutput } from './expr';
 import { buildChipExpression, buildOutputTree, getOutputSchema, schemaToTree, type OutputTreeNode } from './stepSchemas';
@@ -59,17 +60,17 @@ export function buildStepDataModel(blocks: readonly WorkflowBlock[], edges: read
   const byId = new Map(list.map((b) => [b.id, b] as const));
 
   const parentOrder = parentIds(edgeList, activeId!).filter((id) => byId.has(id));
-  let direct: WorkflowBlock[] = sortBlocksByPosition([...new Set(parentOrder)].map((id) => byId.get(id)!));
-  let primary: WorkflowBlock | undefined = parentOrder.length ? byId.get(parentOrder[parentOrder.length - 1]) : undefined;
-  if (direct.length === 0 && index > 0) {
-    direct = [list[index - 1]];
-    primary = list[index - 1];
-  }
+  const direct: WorkflowBlock[] = sortBlocksByPosition([...new Set(parentOrder)].map((id) => byId.get(id)!));
+  const primary: WorkflowBlock | undefined = parentOrder.length ? byId.get(parentOrder[parentOrder.length - 1]) : undefined;
 
   let upstream = getAncestorBlocks(edgeList, list, activeId!);
-  if (upstream.length === 0) upstream = list.slice(0, index).reverse();
+  if (upstream.length === 0 && index > 0) {
+    // A block without incoming edges runs in the first pass, after the other such blocks above or left of
+    // it, and its $json is whichever of them finished last: only their steps and byTitle forms are sure.
+    const roots = sortBlocksByPosition(list.filter((b) => !edgeList.some((e) => e.target === b.id)));
+    upstream = roots.slice(0, roots.findIndex((b) => b.id === activeId)).reverse();
+  }
   if (upstream.length === 0) return { status: 'noUpstream' };
-  primary ??= upstream[0];
 
   const titleCounts = new Map<string, number>();
   for (const b of list) {
@@ -79,7 +80,7 @@ export function buildStepDataModel(blocks: readonly WorkflowBlock[], edges: read
   const directIds = new Set(direct.map((b) => b.id));
 
   const cards = upstream.map((b): StepCard => {
-    const isPrimary = b.id === primary!.id;
+    const isPrimary = b.id === primary?.id;
     const title = (b.title ?? '').trim();
     const preferTitle = !isPrimary && title !== '' && titleCounts.get(title) === 1;
     const expr = (path: string) => buildChipExpression(b.id, path, isPrimary, { title, preferTitle });
@@ -88,11 +89,11 @@ export function buildStepDataModel(blocks: readonly WorkflowBlock[], edges: read
       block: b,
       isDirectParent: directIds.has(b.id),
       isPrimary,
-      tag: isPrimary ? '$json' : 'byTitle',
+      tag: directIds.has(b.id) ? '$json' : 'byTitle',
       state: hasOutput(b) ? 'ok' : 'schema',
       titleHint: preferTitle ? `byTitle[${JSON.stringify(title)}].json…` : null,
       nodes: withExpr(tree, expr),
     };
   });
-  return { status: 'ok', primaryId: primary.id, directParentIds: direct.map((b) => b.id), cards };
+  return { status: 'ok', primaryId: primary?.id ?? null, directParentIds: direct.map((b) => b.id), cards };
 }

@@ -22,6 +22,8 @@ describe('pathToAccessor', () => {
     ['a.b c', '.a["b c"]'],
     ['[1]', '[1]'],
     ['[0].name', '[0].name'],
+    ['["a.b"]', '["a.b"]'],
+    ['x["[0]"].y', '.x["[0]"].y'],
   ])('%j', (path, out) => {
     expect(pathToAccessor(path)).toBe(out);
   });
@@ -39,7 +41,8 @@ describe('buildChipExpression', () => {
   });
 
   it('every chip of the tree resolves to the value its node shows', () => {
-    for (const output of ['[10,[20,21],{"k":"v"}]', '{"items":[{"href":"h"}],"og:title":"T","n":5}', '42', '"s"']) {
+    const keys = '{"a.b":1,"[0]":2,"0":3,"x":{"c.d":[4],"[1]":{"e":5}}}';
+    for (const output of ['[10,[20,21],{"k":"v"}]', '{"items":[{"href":"h"}],"og:title":"T","n":5}', '42', '"s"', keys]) {
       const ctx = buildStepContext([{ id: 'b_1', title: ' Fetch ', output }]);
       const visit = (nodes: ReturnType<typeof buildOutputTree>) => {
         for (const n of nodes) {

@@ -64,12 +64,35 @@ export function getOutputSchema(block: { type: string; value?: string }): Output
   }
 }
 
-const IDENT_WITH_INDEXES = /^[A-Za-z_][A-Za-z0-9_]*(\[\d+\])*$/;
+const IDENT = /^[A-Za-z_$][A-Za-z0-9_$]*$/;
+const IDENT_WITH_INDEXES = /^[A-Za-z_$][A-Za-z0-9_$]*(\[\d+\])*$/;
 const INDEXES_ONLY = /^(\[\d+\])+$/;
+// One step of a path in accessor form: .name (the first without its dot), [0] or ["any key"].
+const ACCESSOR_STEP = /\.?([A-Za-z_$][A-Za-z0-9_$]*)|(\[\d+\])|\[("(?:[^"\\]|\\.)*")\]/y;
 
-/** A dotted path as a JavaScript accessor: ".a.b[0]" or '["og:title"]'. */
+/** The path of key under prefix: dotted when it is a plain name, else in bracket form (a key "a.b" or "[0]"). */
+export function childPath(prefix: string, key: string): string {
+  if (IDENT.test(key)) return prefix ? `${prefix}.${key}` : key;
+  return `${prefix}[${JSON.stringify(key)}]`;
+}
+
+function accessorSteps(path: string): string | null {
+  let out = '';
+  for (let i = 0; i < path.length; ) {
+    ACCESSOR_STEP.lastIndex = i;
+    const m = ACCESSOR_STEP.exec(path);
+    if (!m || (m[1] && i > 0 && path[i] !== '.')) return null;
+    out += m[1] ? '.' + m[1] : (m[2] ?? '[' + m[3] + ']');
+    i = ACCESSOR_STEP.lastIndex;
+  }
+  return out;
+}
+
+/** A path as a JavaScript accessor: "a.b[0]" gives ".a.b[0]", '["og:title"]' stays as it is. */
 export function pathToAccessor(path: string): string {
   if (!path) return '';
+  const steps = accessorSteps(path);
+  if (steps != null) return steps;
   return path
     .split('.')
     .map((seg) => {
@@ -140,7 +163,7 @@ export function buildOutputTree(value: unknown, maxDepth = 3, maxKeys = 24): Out
     }
     return Object.entries(v as Record<string, unknown>)
       .slice(0, maxKeys)
-      .map(([k, el]) => node(el, prefix ? `${prefix}.${k}` : k, k, depth));
+      .map(([k, el]) => node(el, childPath(prefix, k), k, depth));
   };
   if (value === null || value === undefined) return [];
   // A primitive output is the value itself: its chip is {{ $json }}.

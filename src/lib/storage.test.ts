@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList } from './storage';
+import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList, withWellFormedTexts } from './storage';
 import type { Workflow } from './workflowGraph';
 
 const g = globalThis as Record<string, unknown>;
@@ -58,6 +58,31 @@ describe('saveWorkflowList', () => {
     expect(sent[0].blocks[0].position).toEqual({ x: 0, y: 0 });
     expect(JSON.parse(store.get(WORKFLOWS_MIRROR_KEY)!)[0].blocks[0].position).toEqual({ x: 0, y: 0 });
     expect(list[0].blocks[0].position.x).toBeNaN();
+  });
+
+  it('shell: a lone surrogate in any text goes out as U+FFFD, pairs stay', async () => {
+    shell();
+    invoke.mockResolvedValue(null);
+    const list = [wf({ name: 'a\uD83D', blocks: [{ id: 'b', type: 'shell', title: '\uDE00x', value: 'ok 😀 \uD83D\uD83D', position: { x: 1, y: 2 } }] })];
+    await saveWorkflowList(list);
+    const sent = invoke.mock.calls[0][1].workflows as Workflow[];
+    expect([sent[0].name, sent[0].blocks[0].title, sent[0].blocks[0].value]).toEqual(['a\uFFFD', '\uFFFDx', 'ok 😀 \uFFFD\uFFFD']);
+    expect(list[0].name).toBe('a\uD83D');
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ['a pair', '😀', '😀'],
+    ['a high one at the end', 'x\uD800', 'x\uFFFD'],
+    ['a low one first', '\uDC00x', '\uFFFDx'],
+    ['two highs before a low', '\uD800\uD800\uDC00', '\uFFFD\uD800\uDC00'],
+    ['keys and nested arrays', { ['k\uD800']: [1, { v: '\uDFFF' }] }, { ['k\uFFFD']: [1, { v: '\uFFFD' }] }],
+  ])('withWellFormedTexts: %s', (_n, value, out) => {
+    expect(withWellFormedTexts(value)).toEqual(out);
+  });
+
+  it('withWellFormedTexts keeps a clean value as the same object', () => {
+    const v = { a: ['x', { b: 'y' }], n: 1 };
+    expect(withWellFormedTexts(v)).toBe(v);
   });
 
   it('a refused save rejects and leaves the mirror alone', async () => {

@@ -49,9 +49,34 @@ function withFinitePositions(list: Workflow[]): Workflow[] {
   });
 }
 
+const ANY_SURROGATE = /[\uD800-\uDFFF]/;
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/**
+ * The value with every lone UTF-16 surrogate in its texts (keys too) replaced by U+FFFD; untouched parts
+ * are the same objects. The store refuses text that is no UTF-8, and with it every later save.
+ */
+export function withWellFormedTexts<T>(value: T): T {
+  if (typeof value === 'string') return (ANY_SURROGATE.test(value) ? value.replace(LONE_SURROGATE, '\uFFFD') : value) as T;
+  if (Array.isArray(value)) {
+    let out: unknown[] | null = null;
+    value.forEach((item, i) => {
+      const next = withWellFormedTexts(item);
+      if (next !== item) (out ??= value.slice())[i] = next;
+    });
+    return (out ?? value) as T;
+  }
+  if (value && typeof value === 'object') {
+    const entries = Object.entries(value);
+    const next = entries.map(([k, v]) => [withWellFormedTexts(k), withWellFormedTexts(v)] as const);
+    return next.some(([k, v], i) => k !== entries[i][0] || v !== entries[i][1]) ? (Object.fromEntries(next) as T) : value;
+  }
+  return value;
+}
+
 /** Rejects when the native store refuses the list; the mirror is then left alone. */
 export async function saveWorkflowList(list: Workflow[]): Promise<void> {
-  const clean = withFinitePositions(list);
+  const clean = withWellFormedTexts(withFinitePositions(list));
   if (isNativeShell()) await safeInvoke('save_workflows', { workflows: clean });
   try {
     storage()?.setItem(WORKFLOWS_MIRROR_KEY, JSON.stringify(clean));

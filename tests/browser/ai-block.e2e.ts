@@ -118,7 +118,8 @@ async function openEditor(a: OpenApp) {
 
 describe('ai editor and prompt library', () => {
   it('template, library with seeds (a deleted seed stays deleted), append and replace, the model', async () => {
-    app = await openApp({ commands: core({ load_workflows: [flow({}, '')] }) });
+    // an English locale: the editor's and the library's texts are fixed Korean
+    app = await openApp({ commands: core({ load_workflows: [flow({}, '')] }), storage: { 'larkspur.locale.v1': 'en' } });
     const page = app.page;
     const d = await openEditor(app);
     const prompt = d.locator('[data-expr-field="ai-prompt-a"]');

@@ -138,6 +138,54 @@ describe('graph editor in the application', () => {
     await expect.poll(() => s.saved()[0].blocks.map((b) => b.id)).toEqual(['b', 'c', 'd']);
   });
 
+  it('Fit View brings every block into view after adding from the palette and after pasting off-screen', async () => {
+    const s = store(workflow([], []));
+    app = await openApp({ commands: s.commands, waitFor: '[data-block-type="shell"]' });
+    const { page } = app;
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
+    await page.getByText('노드가 없습니다').waitFor();
+    // the empty workflow shows its two texts and no hint line
+    expect(await page.locator('.workflow-canvas-hint').count()).toBe(0);
+    const pane = async () => (await page.locator('.react-flow__renderer').boundingBox())!;
+    const allInView = async () => {
+      const p = await pane();
+      const ids = s.saved()[0].blocks.map((b) => b.id);
+      const boxes = await Promise.all(ids.map(async (id) => ((await node(page, id).count()) ? node(page, id).boundingBox() : null)));
+      return boxes.every((b) => b != null && b.x >= p.x && b.y >= p.y && b.x + b.width <= p.x + p.width && b.y + b.height <= p.y + p.height);
+    };
+
+    // six blocks, each placed right of the last: most of them land out of view
+    for (let i = 0; i < 6; i++) await page.click('[data-block-type="shell"]');
+    await expect.poll(() => s.saved()[0].blocks.length).toBe(6);
+    expect(await allInView()).toBe(false);
+    await page.click('.react-flow__controls-fitview');
+    await expect.poll(allInView).toBe(true);
+
+    // zoomed in, two blocks pasted below the last one, out of view
+    for (let i = 0; i < 3; i++) await page.click('.react-flow__controls-zoomin');
+    const last = s.saved()[0].blocks[5].position;
+    const below = (id: string, dx: number) => ({ id, type: 'shell', title: id, value: 'echo', position: { x: last.x + dx, y: last.y + 400 } });
+    await page.evaluate((t) => navigator.clipboard.writeText(t), JSON.stringify({ larkspurClipboard: 1, nodes: [below('p', 0), below('q', 200)], edges: [] }));
+    await page.locator('.react-flow__pane').click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press('Control+v');
+    await expect.poll(() => s.saved()[0].blocks.length).toBe(8);
+    expect(await allInView()).toBe(false);
+    await page.click('.react-flow__controls-fitview');
+    await expect.poll(allInView).toBe(true);
+    expect(await page.locator('.workflow-canvas-hint').count()).toBe(1);
+    await app.screenshot('editor-app-fit-view');
+  });
+
+  it('a save the store refuses is an error in the log pane, and the change stays on screen', async () => {
+    const s = store(workflow([], []));
+    app = await openApp({ commands: { ...s.commands, save_workflows: { $error: 'workflows: invalid UTF-8' } }, waitFor: '[data-block-type="shell"]' });
+    const { page } = app;
+    await page.getByTestId('workflow-name').fill('Renamed');
+    await expect.poll(() => page.getByTestId('log-entries').innerText()).toContain('워크플로우 저장 실패: workflows: invalid UTF-8');
+    expect(await page.getByTestId('log-entries').locator('text=워크플로우 저장 실패').count()).toBe(1);
+    expect(await page.getByTestId('workflow-name').inputValue()).toBe('Renamed');
+  });
+
   it('adds blocks from the palette, tests one, inserts its output chip into the next block and shows a failed test', async () => {
     let release: () => void = () => {};
     const gate = new Promise<void>((ok) => (release = ok));

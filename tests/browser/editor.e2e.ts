@@ -236,6 +236,27 @@ describe('graph editor', () => {
     expect(g).toEqual({ blocks: [], edges: [] });
   });
 
+  it('Space or Enter selects a focused block or edge; arrow keys do not move a block', async () => {
+    ed = await openEditor({
+      blocks: [block('a', 'shell', 'A', 80, 120), block('b', 'shell', 'B', 300, 120)],
+      edges: [{ id: 'e1', source: 'a', target: 'b', sourceHandle: null, targetHandle: null }],
+    });
+    const { page } = ed;
+    await node(page, 'b').waitFor();
+    const before = await node(page, 'a').evaluate((e) => (e as HTMLElement).style.transform);
+    await node(page, 'a').focus();
+    await page.keyboard.press(' ');
+    await expect.poll(() => selectedIds(page)).toEqual(['a']);
+    for (const key of ['ArrowRight', 'ArrowDown', 'ArrowLeft']) await page.keyboard.press(key);
+    expect(await node(page, 'a').evaluate((e) => (e as HTMLElement).style.transform)).toBe(before);
+    await page.locator('.react-flow__edge[data-id="e1"]').focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.locator('.react-flow__edge.selected').count()).toBe(1);
+    await page.keyboard.press('Delete');
+    await expect.poll(async () => (await ed!.graph()).edges).toEqual([]);
+    expect((await ed.graph()).blocks.map((b) => b.position)).toEqual([{ x: 80, y: 120 }, { x: 300, y: 120 }]);
+  });
+
   it('opens the block editor by double-click and Enter, keeps field keys away from the canvas, tests and deletes', async () => {
     ed = await openEditor({
       blocks: [

@@ -50,8 +50,8 @@ function core(extra: CommandTable = {}): CommandTable {
   };
 }
 
-async function startRun(a: OpenApp) {
-  await a.page.getByTestId('header').getByRole('button', { name: '실행', exact: true }).click();
+async function startRun(a: OpenApp, run = '실행') {
+  await a.page.getByTestId('header').getByRole('button', { name: run, exact: true }).click();
   const dialog = a.page.getByRole('dialog', { name: '즐겨찾기 선택' });
   await dialog.waitFor();
   return dialog;
@@ -62,9 +62,10 @@ const pins = (a: OpenApp) => a.bridge.callsOf('focus_main_window').map((c) => c.
 
 describe('choosing a favourite at run time', () => {
   it('the run waits at the chooser; arrow keys and Enter pick; the run goes on with the chosen entry', async () => {
-    app = await openApp({ commands: core(), storage: { 'brackwater-favorites': JSON.stringify(FAVORITES) } });
+    // an English locale: the frame's Run, the chooser's fixed Korean texts
+    app = await openApp({ commands: core(), storage: { 'brackwater-favorites': JSON.stringify(FAVORITES), 'larkspur.locale.v1': 'en' } });
     const page = app.page;
-    const dialog = await startRun(app);
+    const dialog = await startRun(app, 'Run');
 
     expect(await dialog.innerText()).toContain('클릭 또는 단축키로 열기 · Esc 취소');
     const entries = await dialog.locator('button[data-favorite-id]').evaluateAll((els) => els.map((e) => e.textContent));
@@ -179,6 +180,8 @@ describe('favourites manager', () => {
         list_chrome_profiles: [{ directory: 'Profile 1', name: 'Work' }],
         list_installed_apps: [{ name: 'Notes', path: '/Applications/Notes.app', category: '기타' }],
       }),
+      // an English locale: the block editor's and the manager's texts are fixed Korean
+      storage: { 'larkspur.locale.v1': 'en' },
     });
     const page = app.page;
     const node = await openManager(app);
@@ -221,6 +224,14 @@ describe('favourites manager', () => {
     // An app: the picker names it and sets the title; the same chord clashes and is not saved.
     await m.getByTestId('favorite-add-app').click();
     await m.getByTestId('app-picker').locator('button').first().click();
+    await m.getByTestId('app-row').filter({ hasText: 'Notes' }).click();
+    expect(await m.getByTestId('favorite-title').inputValue()).toBe('Notes');
+    // a name typed key by key names it whole, and a pick after it names it again
+    if (!(await m.getByPlaceholder('직접 입력…').count())) await m.getByTestId('app-picker').locator('button').first().click();
+    await m.getByPlaceholder('직접 입력…').fill('');
+    await m.getByPlaceholder('직접 입력…').pressSequentially('TextEdit');
+    expect(await m.getByTestId('favorite-title').inputValue()).toBe('TextEdit');
+    if (!(await m.getByTestId('app-row').count())) await m.getByTestId('app-picker').locator('button').first().click();
     await m.getByTestId('app-row').filter({ hasText: 'Notes' }).click();
     expect(await m.getByTestId('favorite-title').inputValue()).toBe('Notes');
     await m.getByTitle('클릭 후 키를 눌러 단축키 설정').click();

@@ -73,6 +73,8 @@ describe('Google connection dialog', () => {
         },
         google_drive_list_spreadsheets: [{ id: 'sheet-A', name: '예산' }],
       },
+      // an English locale: the dialog's texts are fixed Korean
+      storage: { 'larkspur.locale.v1': 'en' },
     });
     const page = app.page;
     await page.locator('.react-flow__node[data-id="g"]').dblclick();
@@ -186,6 +188,8 @@ describe('Sheets block editor', () => {
               ]
             : [],
       },
+      // an English locale: the editor's texts are fixed Korean
+      storage: { 'larkspur.locale.v1': 'en' },
     });
     const page = app.page;
     await page.locator('.react-flow__node[data-id="g"]').dblclick();

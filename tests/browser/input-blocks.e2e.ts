@@ -143,6 +143,10 @@ describe('app and input blocks', () => {
     await set.click();
     await app.bridge.waitForCall('start_capture');
     await app.bridge.emit(page, 'capture-started');
+    // the capture card lies above the block editor that started it
+    const card = page.getByTestId('capture-overlay').getByText('좌표 캡처 중');
+    const at = (await card.boundingBox())!;
+    expect(await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest('[data-testid="capture-overlay"]') != null, [at.x + at.width / 2, at.y + at.height / 2])).toBe(true);
     await app.bridge.emit(page, 'coordinate-captured', { x: 10.6, y: 20.4 });
     await expect.poll(() => storedValue(app!, 'm')).toBe('x:11,y:20,btn:right');
     const lines = await logLines(page);

@@ -118,16 +118,20 @@ describe('recording panel', () => {
     expect(await panel.getByTestId('recording-body').count()).toBe(0);
   });
 
-  it('reports a refused start in the log and speaks English when asked to', async () => {
+  it('reports a refused start in the log and keeps its Korean texts under an English locale', async () => {
     app = await openApp({
-      commands: { ...QUIET_CORE, start_session_recording: { $error: 'Recording already in progress' } },
+      commands: { ...QUIET_CORE, list_recording_sessions: [saved], start_session_recording: { $error: 'Recording already in progress' } },
       storage: { 'larkspur.locale.v1': 'en' },
     });
     const panel = app.page.getByTestId('recording-panel');
-    await panel.getByRole('button', { name: 'Start recording' }).click();
-    await expect.poll(() => app!.page.getByTestId('log-entries').innerText()).toContain('Could not start recording: Recording already in progress');
-    expect(await panel.getByTestId('recording-toggle').innerText()).toBe('Workflow recording');
+    // the frame speaks English
+    await app.page.getByRole('button', { name: 'Settings' }).waitFor();
+    await panel.getByRole('button', { name: '녹화 시작' }).click();
+    await expect.poll(() => app!.page.getByTestId('log-entries').innerText()).toContain('녹화 시작 실패: Recording already in progress');
+    expect(await panel.getByTestId('recording-toggle').innerText()).toBe('워크플로우 녹화');
     expect(await panel.getByTestId('recording-badge').count()).toBe(0);
+    // the session row's clock is the Korean one
+    expect(await panel.getByTestId('recording-session-open').innerText()).toMatch(/^(오전|오후) \d\d:\d\d:\d\d · 45 events · ready/);
   });
 
   it('in a plain browser start only says that recording needs the desktop app', async () => {

@@ -102,7 +102,7 @@ describe('Google Sheets on the real app', () => {
     expect(consent.searchParams.get('client_id')).toBe(CLIENT_ID);
     expect(consent.searchParams.get('redirect_uri')).toBe('http://127.0.0.1:17843/');
     expect(consent.searchParams.get('code_challenge_method')).toBe('S256');
-    expect(await text('[data-testid="google-connect"]')).toBe('Signing in in the browser…'); // the window speaks the system's English here
+    expect(await text('[data-testid="google-connect"]')).toBe('브라우저에서 로그인 중…'); // Korean also under the system's English
 
     expect(await browserGet('/favicon.ico')).toEqual({ status: 204, body: '' });
     expect((await browserGet(`/?state=not-ours&code=stolen`)).status).toBe(204);
@@ -112,7 +112,7 @@ describe('Google Sheets on the real app', () => {
 
     // Connected: the dialog closes, the editor shows the account and lists the spreadsheet.
     await until('the dialog to close', () => js<boolean>('return !document.querySelector("[data-testid=google-auth-modal]")'), Boolean);
-    expect(await until('the connection row', () => text('[data-testid="sheets-connection"]'), (t) => !!t?.includes('Google connected'))).toContain('kim@example.com');
+    expect(await until('the connection row', () => text('[data-testid="sheets-connection"]'), (t) => !!t?.includes('Google 연결됨'))).toContain('kim@example.com');
     const exchange = google.requests.find((r) => r.url === '/token')!;
     expect(new URLSearchParams(exchange.body).get('code')).toBe('4/0Ae2e+code/x');
     expect(exchange.contentType).toBe('application/x-www-form-urlencoded');
@@ -159,7 +159,7 @@ describe('Google Sheets on the real app', () => {
       return false;
     }, Boolean);
     await until('the disconnect button', () => click('[data-testid="google-disconnect"]'), Boolean);
-    await until('the message', () => text('[data-testid="google-auth-message"]'), (t) => t === 'Disconnected');
+    await until('the message', () => text('[data-testid="google-auth-message"]'), (t) => t === '연결 해제됨');
     expect(keyring.lookup('access_token')).toBeNull();
     expect(keyring.lookup('refresh_token')).toBeNull();
     expect(fs.existsSync(path.join(app.dataDir, 'google_oauth.json'))).toBe(false);

@@ -1,14 +1,14 @@
 // Pointer, clipboard and drag and drop of the real interface, through the X server the way a user's hand
 // gets there: XTest clicks and drags at screen points, the system clipboard read and filled by another X
 // client. The rendering set-up of the web view (see platform/linux/web_view_setup.cpp) must keep all of it.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync, type ChildProcess } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, until, type LarkspurApp } from './lib/app';
+import { CLIPBOARD, offerClipboardText } from './lib/clipboard';
 
-const CLIPBOARD = path.join(ROOT, 'build/bin/clipboard');
 const blk = (id: string, title: string, value: string, x: number) => ({ id, type: 'shell', title, value, position: { x, y: 160 } });
 const workflow = {
   id: 'wf_hand',
@@ -124,9 +124,7 @@ describe('click, clipboard and drag through the X server', () => {
       nodes: [{ id: 'x1', type: 'shell', title: 'From outside', value: 'echo outside', position: { x: 200, y: 400 } }],
       edges: [],
     });
-    const owner = spawn(CLIPBOARD, ['set', payload], { stdio: ['ignore', 'pipe', 'inherit'] });
-    owners.push(owner);
-    await new Promise<void>((resolve) => owner.stdout!.once('data', () => resolve()));
+    await offerClipboardText(payload, owners);
     click(await at('.react-flow__pane', 0, 250));
     key('ctrl+v');
     const pasted = await until('the pasted block', () => stored().find((b) => b.title === 'From outside'));

@@ -3,7 +3,7 @@ import { BookOpen, ChevronDown, ChevronRight, FileSearch } from 'lucide-react';
 import { useState } from 'react';
 import AiPromptLibraryModal from '../../components/AiPromptLibraryModal';
 import { ExprTextarea } from '../../components/ExprField';
-import { useT } from '../../i18n';
+import { dialogText as t } from '../../i18n/dialogs';
 import { AI_MODELS, type AiParams } from '../../lib/blockParams';
 import { previousBodyExpression } from '../../lib/stepSchemas';
 import type { ParsedFieldsProps } from '../types';
@@ -13,7 +13,6 @@ import { ANALYSIS_TEMPLATE, lastAnswerText } from './index';
 type Ask = { kind: 'template' | 'library'; text: string };
 
 export default function Fields({ params, disabled, deps, update }: ParsedFieldsProps<AiParams>) {
-  const t = useT();
   const [ask, setAsk] = useState<Ask | null>(null);
   const [library, setLibrary] = useState(false);
   const [answerOpen, setAnswerOpen] = useState(true);

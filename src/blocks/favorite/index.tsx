@@ -1,6 +1,5 @@
 import { Star } from 'lucide-react';
 import { useState } from 'react';
-import { useT } from '../../i18n';
 import { parseFavoriteParams, serializeFavoriteParams, type FavoriteParams } from '../../lib/blockParams';
 import { formatStepOutput } from '../../lib/expr';
 import { openFavorite } from '../../lib/favoriteOpen';
@@ -30,15 +29,14 @@ export function favoriteOutput(item: FavoriteItem): string {
 }
 
 function Fields({ disabled, deps }: ParsedFieldsProps<FavoriteParams>) {
-  const t = useT();
   const [count, setCount] = useState(() => loadFavorites().length);
   const [managing, setManaging] = useState(false);
   return (
     <div className="flex flex-col gap-3">
-      <p className="text-[11px] leading-relaxed text-[#c7c7cc]">{t('blocks.favorite.note')}</p>
+      <p className="text-[11px] leading-relaxed text-[#c7c7cc]">실행 시 즐겨찾기 목록 모달이 열립니다. 항목을 클릭하면 저장된 설정대로 앱·사이트가 열립니다.</p>
       <div className="flex items-center justify-between gap-2">
         <span className="text-[11px] text-[#8e8e93]" data-testid="favorite-count">
-          {t('blocks.favorite.count', { n: count })}
+          {`저장됨 ${count}개`}
         </span>
         <button
           type="button"
@@ -46,7 +44,7 @@ function Fields({ disabled, deps }: ParsedFieldsProps<FavoriteParams>) {
           onClick={() => setManaging(true)}
           className="h-7 rounded-md bg-[#ffd60a]/15 px-3 text-[11px] font-medium text-[#ffd60a] hover:bg-[#ffd60a]/25 disabled:opacity-50"
         >
-          {t('blocks.favorite.manage')}
+          즐겨찾기 관리
         </button>
       </div>
       <FavoritesManagerModal

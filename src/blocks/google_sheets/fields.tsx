@@ -3,8 +3,7 @@ import { CircleAlert, RefreshCw } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ExprInput, ExprTextarea } from '../../components/ExprField';
 import { PrevOutputPicker } from '../../components/PrevOutputPicker';
-import { addTexts, useT } from '../../i18n';
-import { GOOGLE_TEXTS } from '../../i18n/google';
+import { googleText as t } from '../../i18n/google';
 import type { GoogleSheetsParams } from '../../lib/blockParams';
 import {
   dismissGoogleAuthDialog,
@@ -34,7 +33,6 @@ import {
   type TabItem,
 } from './model';
 
-addTexts(GOOGLE_TEXTS);
 
 const STATUS_POLL_MS = 8000;
 const LABEL = 'text-[11px] text-[#8e8e93]';
@@ -50,7 +48,6 @@ interface Keyed<T> {
 const keyOf = (id: string, sheet = '') => `${id.trim()}\u0000${sheet.trim()}`;
 
 export default function Fields({ params, disabled, deps, update }: ParsedFieldsProps<GoogleSheetsParams>) {
-  const t = useT();
   const [status, setStatus] = useState<GoogleAuthStatus | null>(null);
   const [spreadsheets, setSpreadsheets] = useState<SpreadsheetItem[]>([]);
   const [tabs, setTabs] = useState<Keyed<TabItem>>({ key: '', items: [] });

@@ -19,8 +19,9 @@ describe('IF condition', () => {
     ['{{ $json.ok }}', '{"ok":true}', 'true'],
     ['  {{$json.ok}}  ', '{"ok":false}', 'false'],
     ['{{ }}', '{"ok":true}', 'false'],
-    ['{{ $json.n }} > 1 && {{ $json.ok }}', '{"n":2,"ok":true}', 'true'],
-    ['{{ $json.n }} > {{ }}', '{"n":2}', 'false'],
+    // a template inside a string literal is part of the text
+    ["$json.s === '{{a}}'", '{"s":"{{a}}"}', 'true'],
+    ['$json.s === "x}}"', '{"s":"x}}"}', 'true'],
     ['$json.count > 0', '{"count":0}', 'false'],
     ['steps["b_1"].json.url === "u" && byTitle.Fetch.raw.length > 0', '{}', 'true'],
     ['prev.title === "Prev" && $raw.includes("hello")', 'hello world', 'true'],
@@ -59,6 +60,9 @@ describe('IF condition', () => {
     ['expression:nope.deeper', '조건 평가 실패: nope is not defined'],
     ['expression:$json.a.b', /^조건 평가 실패: .*undefined/],
     ['expression:{{ 1 + }}', /^조건 평가 실패: .+/],
+    // only a whole template is unwrapped: one inside an expression is no JavaScript
+    ['expression:{{ $json.n }} > 2', /^조건 평가 실패: .+/],
+    ['expression:{{ $json.a }} && {{ $json.b }}', /^조건 평가 실패: .+/],
   ])('%s fails', async (value, text) => {
     const { r, logs } = await run(value, '{}');
     expect(r.ok).toBe(false);
@@ -75,7 +79,8 @@ describe('IF condition', () => {
   it.each([
     ['{{ $json.a }}', '$json.a'],
     ['{{ }}', ''],
-    ['{{ $json.a }} > {{ $json.b }}', '($json.a) > ($json.b)'],
+    ['{{ $json.a }} > {{ $json.b }}', '{{ $json.a }} > {{ $json.b }}'],
+    ["$json.s === '{{a}}'", "$json.s === '{{a}}'"],
     ['$json.s === "}}"', '$json.s === "}}"'],
   ])('source of %s', (stored, source) => {
     expect(conditionSource(stored)).toBe(source);

@@ -8,15 +8,13 @@ import type { BlockResult, ParsedFieldsProps } from '../types';
 const messageOf = (e: unknown) =>
   e && typeof e === 'object' && 'message' in e ? String((e as { message: unknown }).message) : String(e);
 
-/**
- * The expression to evaluate: one whole template is unwrapped; a template inside a longer
- * expression (a dropped chip) stands for its own expression in brackets, so it is evaluated once.
- */
+/** The expression to evaluate: one whole template is unwrapped, anything else stands as it is. */
 export function conditionSource(stored: string): string {
   const text = stored.trim();
   const whole = /^\{\{([\s\S]*)\}\}$/.exec(text);
+  // "{{ a }} > {{ b }}" is not one template: the first "}}" ends a template
   if (whole && !whole[1].includes('}}')) return whole[1].trim();
-  return text.replace(/\{\{([\s\S]*?)\}\}/g, (_m, inner: string) => `(${inner.trim() || 'undefined'})`);
+  return text;
 }
 
 export function evaluateCondition(stored: string, ctx: StepContext): boolean {
