@@ -118,7 +118,8 @@ describe('Google connection dialog', () => {
     expect(await editor.getByTestId('sheets-spreadsheet').innerText()).toContain('예산');
 
     await editor.getByTestId('sheets-open-dialog').click();
-    expect(await dialog.getByTestId('google-auth-status').innerText()).toBe('연결됨 · kim@example.com');
+    // The dialog asks for the status again as it opens.
+    await expect.poll(() => dialog.getByTestId('google-auth-status').innerText()).toBe('연결됨 · kim@example.com');
     expect(await dialog.getByTestId('google-connect').innerText()).toBe('다시 연결 (권한 갱신)');
     await dialog.getByTestId('google-disconnect').click();
     await expect.poll(() => dialog.getByTestId('google-auth-message').innerText()).toBe('연결 해제됨');

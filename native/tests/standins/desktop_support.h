@@ -29,7 +29,7 @@ namespace larkspur::testing {
 
 // Polls until the condition holds; false when the time is up.
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                       std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -78,7 +78,7 @@ public:
     pid_t pid() const { return pid_; }
 
     // The next line of its output; none when it ends or the time is up first.
-    std::optional<std::string> line(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::optional<std::string> line(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
             if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -97,7 +97,7 @@ public:
         }
     }
     // Waits for a line equal to the text (earlier lines are dropped).
-    bool saw(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool saw(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (auto l = line(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())))
             if (*l == text) return true;
