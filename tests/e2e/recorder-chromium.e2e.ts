@@ -69,6 +69,11 @@ describe('the session recorder in Chromium', () => {
         return undefined;
       }
     }, 30_000);
+    // The page is loaded once the window carries its title, so the tab is recorded with it.
+    await until('the page in its window', () => {
+      const name = execFileSync('xdotool', ['getwindowname', win!], { encoding: 'utf8' });
+      return name.includes('Sign in') ? true : undefined;
+    }, 30_000);
 
     await a.session.click(await a.session.findElement('[data-testid="recording-start"]'));
     await until('the stop button', async () => ((await a.session.execute<boolean>(`return !!document.querySelector('[data-testid="recording-stop"]')`)) ? true : undefined));

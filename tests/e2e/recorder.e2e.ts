@@ -82,8 +82,8 @@ describe('the session recorder in the real window', () => {
     xdotool('key', 'Return');
     xdotool('key', 'super+c');
 
-    // The window follows the system's language, English here.
-    const want = [`Click · (${CENTRE.x}, ${CENTRE.y})`, 'Typed · "abc"', 'Key · Enter', 'Key · cmd+c'];
+    // The panel's labels are Korean whatever the system's language (English here).
+    const want = [`클릭 · (${CENTRE.x}, ${CENTRE.y})`, '입력 · "abc"', '키 · Enter', '키 · cmd+c'];
     const live = await until('the live rows', async () => {
       const rows = await liveRows(a);
       return want.every((w) => rows.includes(w)) ? rows : undefined;
@@ -153,7 +153,7 @@ describe('the session recorder in the real window', () => {
     xdotool('type', '--delay', '20', 'hunter2');
     xdotool('key', 'Tab');
     await field!.waitFor((l) => l === 'text "hunter2"', 'the secret');
-    await until('the masked row', async () => ((await liveRows(a)).includes('Typed · [masked]') ? true : undefined));
+    await until('the masked row', async () => ((await liveRows(a)).includes('입력 · [마스킹]') ? true : undefined));
     await clickPanel(a, 'recording-stop');
     await until('the saved session row', async () => ((await a.session.execute<boolean>(`return !!document.querySelector('[data-testid="recording-session-row"]')`)) ? true : undefined));
 
