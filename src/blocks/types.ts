@@ -1,6 +1,7 @@
 // The contract every block module keeps.
 import type { ComponentType } from 'react';
 import type { StepContext } from '../lib/expr';
+import type { InstalledApp } from '../lib/installedApp';
 import type { BlockResult } from '../lib/invoke';
 import type { WorkflowBlock } from '../lib/workflowGraph';
 
@@ -49,13 +50,6 @@ export type { BlockResult };
 export interface BlockExecuteContext {
   log?: (text: string) => void;
   stepContext?: StepContext;
-}
-
-export interface InstalledApp {
-  name: string;
-  path: string;
-  category: string;
-  icon?: string;
 }
 
 export interface BlockFieldDeps {

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BlockResult } from './invoke';
 import type { StepContext } from './expr';
+import type { LogType } from './log';
 import type { Workflow, WorkflowBlock, WorkflowEdge } from './workflowGraph';
-import { buildTestContext, createWorkflowRunner, runGraph, type LogType, type Marks, type RunnerProps } from './workflowRun';
+import { buildTestContext, createWorkflowRunner, runGraph, type Marks, type RunnerProps } from './workflowRun';
 
 type Script = Record<string, BlockResult | (() => Promise<BlockResult>)>;
 const B = (id: string, x = 0, y = 0, extra: Partial<WorkflowBlock> = {}): WorkflowBlock => ({

@@ -1,6 +1,7 @@
 // The run loop and the test of one block, outside React so they can be driven directly.
 import { buildStepContext, type StepContext, type StepResult } from './expr';
 import { nativeShellGuard, SHELL_ONLY_TEXT, type BlockResult } from './invoke';
+import type { LogType } from './log';
 import { isNativeShell } from './shellBridge';
 import { sleep } from './sleep';
 import {
@@ -14,7 +15,6 @@ import {
   type WorkflowEdge,
 } from './workflowGraph';
 
-export type LogType = 'info' | 'success' | 'error' | 'system';
 export type Marks = Pick<WorkflowBlock, 'isSimulating' | 'hasRun' | 'lastError' | 'lastOutput'>;
 
 /** A stop request that belongs to one run (or test). */
