@@ -4,8 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildStepContext } from '../lib/expr';
 import { desktopFolder, FALLBACK_FOLDER, loadDesktopFolder } from '../lib/desktopFolder';
 import type { WorkflowBlock } from '../lib/workflowGraph';
-import { delaySeconds, MAX_TIMER_MS, waitMs } from './delay';
-import { SHELL_ONLY_TEXT } from './invoke';
+import { delaySeconds } from './delay';
+import { SHELL_ONLY_TEXT } from '../lib/invoke';
 import { openCommand } from './open_finder';
 import { getBlock } from './registry';
 import type { BlockModule } from './types';
@@ -144,15 +144,6 @@ describe('delay', () => {
     await expect(run('delay', 'abc')).resolves.toEqual({ ok: false, error: '대기 시간이 올바르지 않습니다: "abc"' });
     g.window = {};
     await expect(run('delay', '0')).resolves.toMatchObject({ ok: true });
-  });
-
-  it('a wait longer than one timer can hold goes in chunks', async () => {
-    const steps: number[] = [];
-    await waitMs(3_000_000 * 1000, async (ms) => void steps.push(ms));
-    expect(steps).toEqual([MAX_TIMER_MS, 3_000_000_000 - MAX_TIMER_MS]);
-    steps.length = 0;
-    await waitMs(0, async (ms) => void steps.push(ms));
-    expect(steps).toEqual([0]);
   });
 });
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildStepContext } from '../lib/expr';
 import type { WorkflowBlock } from '../lib/workflowGraph';
 import { createParsedBlockModule, createTextBlockModule, createTextInvokeBlockModule } from './factory';
-import { SHELL_ONLY_TEXT, invokeOrFail } from './invoke';
+import { SHELL_ONLY_TEXT, invokeOrFail } from '../lib/invoke';
 import { executeBlock } from './registry';
 import type { BlockFieldDeps, BlockMeta, BlockResult, ParsedFieldsProps } from './types';
 

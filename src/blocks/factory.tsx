@@ -2,7 +2,7 @@
 import type { ComponentType } from 'react';
 import { resolveParamsDeep, resolveTemplatesInString } from '../lib/expr';
 import type { WorkflowBlock } from '../lib/workflowGraph';
-import { invokeOrFail } from './invoke';
+import { invokeOrFail } from '../lib/invoke';
 import type {
   BlockExecuteContext,
   BlockFieldsProps,

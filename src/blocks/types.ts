@@ -1,6 +1,8 @@
 // The contract every block module keeps.
 import type { ComponentType } from 'react';
 import type { StepContext } from '../lib/expr';
+import type { InstalledApp } from '../lib/installedApp';
+import type { BlockResult } from '../lib/invoke';
 import type { WorkflowBlock } from '../lib/workflowGraph';
 
 /** Registry order. */
@@ -43,18 +45,11 @@ export interface BlockMeta {
   release?: 1 | 2;
 }
 
-export type BlockResult = { ok: true; output?: string; branch?: string } | { ok: false; error: string };
+export type { BlockResult };
 
 export interface BlockExecuteContext {
   log?: (text: string) => void;
   stepContext?: StepContext;
-}
-
-export interface InstalledApp {
-  name: string;
-  path: string;
-  category: string;
-  icon?: string;
 }
 
 export interface BlockFieldDeps {

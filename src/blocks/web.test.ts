@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_WEB_URL } from '../lib/blockParams';
 import { buildStepContext } from '../lib/expr';
 import type { WorkflowBlock } from '../lib/workflowGraph';
-import { SHELL_ONLY_TEXT } from './invoke';
+import { SHELL_ONLY_TEXT } from '../lib/invoke';
 import { executeBlock, getBlock } from './registry';
 import type { BlockModule } from './types';
 import { buildClickScript } from './web_click/script';

@@ -1,22 +1,13 @@
 import { ChevronDown, Eye, EyeOff, Star, X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
+import type { InstalledApp } from '../lib/installedApp';
 import { loadFavoriteApps, loadHiddenApps, saveFavoriteApps, saveHiddenApps } from '../lib/appPrefs';
 import { safeInvoke } from '../lib/shellBridge';
 import { avatarColour, avatarFontSize, avatarLetter, createIconLoader, groupApps } from './appPickerModel';
 
-/** An installed application as the picker needs it; the icon may be missing. */
-export interface PickerApp {
-  name: string;
-  path: string;
-  category: string;
-  iconDataUrl?: string | null;
-  /** The same icon under the block editors' field name. */
-  icon?: string | null;
-}
-
 export interface AppPickerProps {
   value: string;
-  apps: PickerApp[];
+  apps: InstalledApp[];
   disabled?: boolean;
   onChange: (name: string) => void;
   onAppsUpdate?: (path: string, iconDataUrl: string) => void;
@@ -37,8 +28,6 @@ export function AppAvatar({ name, icon, size }: { name: string; icon?: string | 
     </span>
   );
 }
-
-const normal = (a: PickerApp) => ({ name: a.name, path: a.path, category: a.category, iconDataUrl: a.iconDataUrl ?? a.icon ?? null });
 
 export default function AppPicker({ value, apps, disabled, onChange, onAppsUpdate }: AppPickerProps) {
   const [open, setOpen] = useState(false);
@@ -71,8 +60,7 @@ export default function AppPicker({ value, apps, disabled, onChange, onAppsUpdat
   );
   useEffect(() => () => loader.close(), [loader]);
 
-  const list = useMemo(() => apps.map(normal), [apps]);
-  const current = list.find((a) => a.name === value);
+  const current = apps.find((a) => a.name === value);
 
   useEffect(() => {
     loader.askCurrent(current);
@@ -80,14 +68,14 @@ export default function AppPicker({ value, apps, disabled, onChange, onAppsUpdat
 
   useEffect(() => {
     if (!open) return;
-    loader.open(list);
+    loader.open(apps);
     search.current?.focus();
     return () => loader.close();
     // The queue is taken when the list opens; later app updates do not restart it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, loader]);
 
-  const groups = useMemo(() => groupApps(list, { hidden, starred, showHidden, query }), [list, hidden, starred, showHidden, query]);
+  const groups = useMemo(() => groupApps(apps, { hidden, starred, showHidden, query }), [apps, hidden, starred, showHidden, query]);
 
   const toggle = (names: string[], name: string) => (names.includes(name) ? names.filter((n) => n !== name) : [...names, name]);
   const toggleStar = (name: string) => {

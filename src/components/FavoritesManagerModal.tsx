@@ -1,7 +1,7 @@
 // Editing the favourites: a list on the left, details or the editor of one entry on the right.
 import { Star } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import type { InstalledApp } from '../blocks/types';
+import type { InstalledApp } from '../lib/installedApp';
 import { useChordRecorder } from '../hooks/useChordRecorder';
 import { dialogText as t } from '../i18n/dialogs';
 import { urlProblem } from '../lib/favoriteOpen';

@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import type { InstalledApp } from '../blocks/types';
+import type { InstalledApp } from '../lib/installedApp';
 import { useChordRecorder } from '../hooks/useChordRecorder';
 import { formatChord, type KeyChord } from '../lib/keyboardChord';
 import { checkHotkeyConflicts, emptyHotkey, type HotkeyCheckResult } from '../lib/workflowHotkey';

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { useT } from '../i18n';
-import type { LogEntry, LogType } from '../hooks/useLogs';
+import type { LogEntry, LogType } from '../lib/log';
 
 export const LOG_COLOURS: Record<LogType, string> = {
   error: '#ff6961',

@@ -1,7 +1,7 @@
 // The block editor dialog: title, the type's own fields, Test, last error or output, and step data.
 import { Loader2, Monitor, Play, Trash2, X } from 'lucide-react';
 import { getBlock } from '../blocks/registry';
-import type { InstalledApp } from '../blocks/types';
+import type { InstalledApp } from '../lib/installedApp';
 import type { WorkflowBlock, WorkflowEdge } from '../lib/workflowGraph';
 import { ExprInsertProvider } from './ExprInsertContext';
 import { StepDataPanel } from './StepDataPanel';

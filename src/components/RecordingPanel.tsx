@@ -1,7 +1,7 @@
 import { ChevronDown, ChevronRight, Circle, Square, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { recorderText as t } from '../i18n/recorder';
-import type { RecordingEventRecord, RecordingSession, RecordingSessionDetail } from '../hooks/useSessionRecorder';
+import type { RecordingEventRecord, RecordingSession, RecordingSessionDetail } from '../lib/recordingRecords';
 import { formatClockTime, liveEventLabel } from './recordingLabels';
 
 export { formatClockTime, liveEventLabel } from './recordingLabels';

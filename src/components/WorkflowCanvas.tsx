@@ -23,7 +23,7 @@ import {
 } from '@xyflow/react';
 import '@xyflow/react/dist/style.css';
 import './WorkflowCanvas.css';
-import type { InstalledApp } from '../blocks/types';
+import type { InstalledApp } from '../lib/installedApp';
 import { applyMovedPositions, buildCanvasEdges, buildCanvasNodes, connectionDecision, graphSignature, removeBlocks, type WorkflowCanvasNode } from '../lib/canvasGraph';
 import { canvasKeyAction, isFieldTarget } from '../lib/canvasKeys';
 import { buildClipboardPayload, parseClipboardPayload, remapPastedGraph } from '../lib/workflowClipboard';

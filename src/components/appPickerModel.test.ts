@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { InstalledApp } from '../hooks/useSystemEnv';
+import type { InstalledApp } from '../lib/installedApp';
 import { avatarColour, avatarColourIndex, avatarFontSize, avatarLetter, createIconLoader, groupApps } from './appPickerModel';
 
 const app = (name: string, category: string, path = `/Applications/${name}.app`, icon: string | null = null): InstalledApp => ({

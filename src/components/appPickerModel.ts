@@ -1,4 +1,4 @@
-import type { InstalledApp } from '../hooks/useSystemEnv';
+import type { InstalledApp } from '../lib/installedApp';
 
 export const STARRED_GROUP = '즐겨찾기';
 export const CATEGORY_ORDER = ['브라우저', '커뮤니케이션', '생산성', '개발', '미디어', '유틸리티', '시스템', '기타'];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeRecordingEvent } from '../hooks/useSessionRecorder';
+import { normalizeRecordingEvent } from '../lib/recordingRecords';
 import { formatClockTime, liveEventLabel } from './recordingLabels';
 
 const label = (raw: Record<string, unknown>) => liveEventLabel(normalizeRecordingEvent(raw));

@@ -1,6 +1,6 @@
 // One line per recorded event for the recording panel, and its clock time.
 import { recorderText } from '../i18n/recorder';
-import type { RecordingEventRecord } from '../hooks/useSessionRecorder';
+import type { RecordingEventRecord } from '../lib/recordingRecords';
 
 const whole = (n: unknown) => Math.round(Number(n ?? 0)) || 0;
 

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { CAPTURE_MODE_LINE, startCapture } from './useCapture';
-import { appendLog, FIRST_LOG, nowStamp, type LogEntry } from './useLogs';
+import type { LogEntry } from '../lib/log';
+import { appendLog, FIRST_LOG, nowStamp } from './useLogs';
 
 describe('log', () => {
   it('keeps the 201 newest entries; the first line leaves once 200 newer exist', () => {

@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from 'react';
 import { isNativeShell, safeInvoke } from '../lib/shellBridge';
-import type { AddLog } from './useLogs';
+import type { AddLog } from '../lib/log';
 
 export const CAPTURE_MODE_LINE = '캡처 모드 — Command+C를 누른 채 클릭';
 

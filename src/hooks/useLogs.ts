@@ -1,13 +1,5 @@
 import { useCallback, useState } from 'react';
-
-export type LogType = 'info' | 'success' | 'error' | 'system';
-export interface LogEntry {
-  id: string;
-  timestamp: string;
-  type: LogType;
-  message: string;
-}
-export type AddLog = (message: string, type?: LogType) => void;
+import type { AddLog, LogEntry, LogType } from '../lib/log';
 
 export const FIRST_LOG: LogEntry = { id: 'l0', timestamp: nowStamp(), type: 'system', message: 'Brackwater ready' };
 const KEEP = 200;

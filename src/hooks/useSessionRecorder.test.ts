@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ShellEvent } from '../lib/shellBridge';
-import type { LogType } from './useLogs';
+import type { LogType } from '../lib/log';
 import { createSessionRecorder } from './useSessionRecorder';
 
 type Answer = unknown | ((args?: Record<string, unknown>) => unknown);

@@ -1,105 +1,15 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { recorderText as t } from '../i18n/recorder';
 import { errorText, isNativeShell, listenInOrder, safeInvoke, safeListen, type ShellEvent, type Unlisten } from '../lib/shellBridge';
-import type { AddLog } from './useLogs';
-
-export interface RecordingPermissions {
-  accessibility: boolean;
-  screenRecording: boolean;
-  automation: boolean;
-}
-export interface RecordingSession {
-  id: string;
-  startedAt: number;
-  endedAt: number | null;
-  status: string;
-  permissions: RecordingPermissions;
-  eventCount: number;
-}
-/** A recorded event as the page holds it: every member null when the native record left it out. */
-export interface RecordingEventRecord {
-  ts: number;
-  type: string;
-  app: string | null;
-  x: number | null;
-  y: number | null;
-  button: string | null;
-  keys: string | null;
-  modifiers: string[] | null;
-  text: string | null;
-  ms: number | null;
-  browser: string | null;
-  url: string | null;
-  title: string | null;
-  path: string | null;
-  redacted: boolean | null;
-  axRole: string | null;
-  axTitle: string | null;
-  domSelector: string | null;
-  domText: string | null;
-  domTag: string | null;
-  scrollX: number | null;
-  scrollY: number | null;
-  pageUrl: string | null;
-}
-export interface RecordingSessionDetail {
-  session: RecordingSession;
-  events: RecordingEventRecord[];
-}
-
-type Raw = Record<string, unknown>;
-const obj = (v: unknown): Raw => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Raw) : {});
-const pick = (r: Raw, ...keys: string[]): unknown => {
-  for (const k of keys) if (r[k] !== undefined && r[k] !== null) return r[k];
-  return null;
-};
-
-export function normalizeSessionMeta(raw: unknown): RecordingSession {
-  const r = obj(raw);
-  const p = obj(r.permissions);
-  return {
-    id: String(r.id ?? ''),
-    startedAt: Number(pick(r, 'startedAt', 'started_at') ?? 0),
-    endedAt: (pick(r, 'endedAt', 'ended_at') as number | null) ?? null,
-    status: String(r.status ?? 'ready'),
-    permissions: {
-      accessibility: p.accessibility === true,
-      screenRecording: (pick(p, 'screenRecording', 'screen_recording') ?? false) === true,
-      automation: p.automation === true,
-    },
-    eventCount: Number(pick(r, 'eventCount', 'event_count') ?? 0),
-  };
-}
-
-export function normalizeRecordingEvent(raw: unknown): RecordingEventRecord {
-  const r = obj(raw);
-  const get = <T>(...keys: string[]) => pick(r, ...keys) as T | null;
-  return {
-    ts: Number(r.ts ?? 0),
-    type: String(pick(r, 'type', 'event_type') ?? 'unknown'),
-    app: get('app'),
-    x: get('x'),
-    y: get('y'),
-    button: get('button'),
-    keys: get('keys'),
-    modifiers: get('modifiers'),
-    text: get('text'),
-    ms: get('ms'),
-    browser: get('browser'),
-    url: get('url'),
-    title: get('title'),
-    path: get('path'),
-    redacted: get('redacted'),
-    axRole: get('axRole', 'ax_role'),
-    axTitle: get('axTitle', 'ax_title'),
-    domSelector: get('domSelector', 'dom_selector'),
-    domText: get('domText', 'dom_text'),
-    domTag: get('domTag', 'dom_tag'),
-    scrollX: get('scrollX', 'scroll_x'),
-    scrollY: get('scrollY', 'scroll_y'),
-    pageUrl: get('pageUrl', 'page_url'),
-  };
-}
+import type { AddLog } from '../lib/log';
+import {
+  answerFields,
+  normalizeRecordingEvent,
+  normalizeSessionMeta,
+  type RecordingEventRecord,
+  type RecordingSession,
+  type RecordingSessionDetail,
+} from '../lib/recordingRecords';
 
 export interface SessionRecorderState {
   isRecording: boolean;
@@ -151,7 +61,7 @@ export function createSessionRecorder(deps: SessionRecorderDeps) {
 
   const onEvent: Record<(typeof RECORDER_EVENTS)[number], (payload: unknown) => void> = {
     'recording-started': (payload) => {
-      const id = obj(payload).sessionId;
+      const id = answerFields(payload).sessionId;
       set({ isRecording: true, activeSessionId: typeof id === 'string' ? id : null, liveEvents: [] });
       log(t('recorder.log.started'), 'system');
     },
@@ -159,7 +69,7 @@ export function createSessionRecorder(deps: SessionRecorderDeps) {
       set({ liveEvents: [...state.liveEvents.slice(-LIVE_KEEP), normalizeRecordingEvent(payload)] });
     },
     'recording-stopped': (payload) => {
-      const count = obj(payload).eventCount;
+      const count = answerFields(payload).eventCount;
       set({ isRecording: false, activeSessionId: null });
       log(t('recorder.log.stoppedEvent', { count: count == null ? '?' : String(count) }), 'success');
       void refreshSessions();
@@ -201,7 +111,7 @@ export function createSessionRecorder(deps: SessionRecorderDeps) {
       if (answer) {
         set({ isRecording: false, activeSessionId: null });
         await refreshSessions();
-        log(t('recorder.log.saved', { count: Number(obj(answer).eventCount ?? 0) }), 'success');
+        log(t('recorder.log.saved', { count: Number(answerFields(answer).eventCount ?? 0) }), 'success');
       }
     } catch (err) {
       log(t('recorder.log.stopFailed', { error: errorText(err) }), 'error');
@@ -216,7 +126,7 @@ export function createSessionRecorder(deps: SessionRecorderDeps) {
     try {
       const answer = await deps.invoke('get_recording_session', { sessionId });
       if (answer) {
-        const a = obj(answer);
+        const a = answerFields(answer);
         set({
           selectedDetail: {
             session: normalizeSessionMeta(a.session),

@@ -6,8 +6,8 @@ import {
   mapStatus,
   mergeInstalledApps,
   resetAutoOpenForTests,
-  type InstalledApp,
 } from './useSystemEnv';
+import type { InstalledApp } from '../lib/installedApp';
 
 describe('answer mapping', () => {
   it.each([

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import type { InstalledApp } from '../lib/installedApp';
 import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
-import type { LogType } from './useLogs';
+import type { LogType } from '../lib/log';
 
 export type PermissionKind = 'accessibility' | 'screenRecording' | 'automation';
 export interface Permissions {
@@ -12,12 +13,6 @@ export interface AppIdentity {
   executable: string;
   bundleId: string;
   processName: string;
-}
-export interface InstalledApp {
-  name: string;
-  path: string;
-  category: string;
-  iconDataUrl: string | null;
 }
 
 export const NO_PERMISSIONS: Permissions = { accessibility: false, screenRecording: false, automation: false };

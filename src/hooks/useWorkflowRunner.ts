@@ -1,6 +1,7 @@
 import { useMemo, useRef, useState } from 'react';
 import { executeBlock } from '../blocks/registry';
-import { createWorkflowRunner, type LogType, type RunnerProps } from '../lib/workflowRun';
+import type { LogType } from '../lib/log';
+import { createWorkflowRunner, type RunnerProps } from '../lib/workflowRun';
 import type { Workflow } from '../lib/workflowGraph';
 
 type Patch = Partial<Workflow> | ((w: Workflow) => Workflow);

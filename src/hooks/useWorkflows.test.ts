@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { WorkflowPreset } from '../lib/presets';
 import type { Workflow } from '../lib/workflowGraph';
-import type { LogType } from '../lib/workflowRun';
+import type { LogType } from '../lib/log';
 import { createWorkflowStore } from './useWorkflows';
 
 function setup(initial: Partial<Workflow>[] = [], saveOk = true) {

@@ -13,7 +13,7 @@ import {
   type Workflow,
   type WorkflowBlock,
 } from '../lib/workflowGraph';
-import type { LogType } from '../lib/workflowRun';
+import type { LogType } from '../lib/log';
 
 export type WorkflowPatch = Partial<Workflow> | ((w: Workflow) => Workflow);
 

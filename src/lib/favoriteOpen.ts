@@ -1,8 +1,6 @@
 // Opening a favourite: an app is activated by AppleScript, a website opens in Safari or in a Chrome profile.
-import { appleScriptLiteral } from '../blocks/open_app';
-import { shellQuote } from '../blocks/open_finder';
-import { invokeOrFail } from '../blocks/invoke';
-import type { BlockResult } from '../blocks/types';
+import { appleScriptLiteral, shellQuote } from './quoting';
+import { invokeOrFail, type BlockResult } from './invoke';
 import type { FavoriteItem } from './favorites';
 
 export const APP_NAME_BLANK = '앱 이름이 비어 있습니다.';

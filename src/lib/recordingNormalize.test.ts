@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeRecordingEvent, normalizeSessionMeta } from '../hooks/useSessionRecorder';
+import { normalizeRecordingEvent, normalizeSessionMeta } from './recordingRecords';
 import { buildRecordingTranscript, formatTranscript, normalizeRecording } from './recordingNormalize';
 
 const ev = (raw: Record<string, unknown>) => normalizeRecordingEvent(raw);

@@ -1,6 +1,6 @@
 // A recorded session as a short numbered transcript. Only the recording-analysis feature would use it,
 // and that feature is off in this product (features.recordingAi): nothing in the window calls it.
-import type { RecordingEventRecord, RecordingSessionDetail } from '../hooks/useSessionRecorder';
+import type { RecordingEventRecord, RecordingSessionDetail } from './recordingRecords';
 
 export const IDLE_STEP_MIN_MS = 800;
 

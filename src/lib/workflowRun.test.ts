@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BlockResult } from '../blocks/types';
+import type { BlockResult } from './invoke';
 import type { StepContext } from './expr';
+import type { LogType } from './log';
 import type { Workflow, WorkflowBlock, WorkflowEdge } from './workflowGraph';
-import { buildTestContext, createWorkflowRunner, runGraph, sleep, type LogType, type Marks, type RunnerProps } from './workflowRun';
+import { buildTestContext, createWorkflowRunner, runGraph, type Marks, type RunnerProps } from './workflowRun';
 
 type Script = Record<string, BlockResult | (() => Promise<BlockResult>)>;
 const B = (id: string, x = 0, y = 0, extra: Partial<WorkflowBlock> = {}): WorkflowBlock => ({
@@ -208,15 +209,6 @@ describe('stop', () => {
     expect(s.logs.map((l) => l[0])).toEqual(['워크플로우 실행 시작', '▶ SLOW (shell)', '실행 중단']);
     // The executing mark stays until the next run resets it.
     expect(s.workflows[0].blocks[0]).toMatchObject({ isSimulating: true, hasRun: false, lastOutput: null });
-  });
-
-  it('sleep waits past the timer limit in chunks', async () => {
-    let done = false;
-    void sleep(2 ** 31 + 10).then(() => (done = true));
-    await vi.advanceTimersByTimeAsync(2 ** 31 - 1);
-    expect(done).toBe(false);
-    await vi.advanceTimersByTimeAsync(20);
-    expect(done).toBe(true);
   });
 });
 

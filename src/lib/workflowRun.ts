@@ -1,8 +1,9 @@
 // The run loop and the test of one block, outside React so they can be driven directly.
-import { nativeShellGuard, SHELL_ONLY_TEXT } from '../blocks/invoke';
-import type { BlockResult } from '../blocks/types';
 import { buildStepContext, type StepContext, type StepResult } from './expr';
+import { nativeShellGuard, SHELL_ONLY_TEXT, type BlockResult } from './invoke';
+import type { LogType } from './log';
 import { isNativeShell } from './shellBridge';
+import { sleep } from './sleep';
 import {
   descendantIds,
   getAncestorBlocks,
@@ -14,24 +15,11 @@ import {
   type WorkflowEdge,
 } from './workflowGraph';
 
-export type LogType = 'info' | 'success' | 'error' | 'system';
 export type Marks = Pick<WorkflowBlock, 'isSimulating' | 'hasRun' | 'lastError' | 'lastOutput'>;
 
 /** A stop request that belongs to one run (or test). */
 export interface StopToken {
   stopped: boolean;
-}
-
-const MAX_TIMER_MS = 2 ** 31 - 1;
-
-/** Waits in chunks: browser timers fire at once beyond 2^31-1 ms. */
-export async function sleep(ms: number): Promise<void> {
-  let left = Math.max(0, ms);
-  do {
-    const step = Math.min(left, MAX_TIMER_MS);
-    await new Promise<void>((r) => setTimeout(r, step));
-    left -= step;
-  } while (left > 0);
 }
 
 export const PAUSE_STEP_MS = 40;

@@ -5,7 +5,7 @@ import { closeSharedBrowser, installFakeBridge, REPO_ROOT, servedCsp, sharedBrow
 
 // The app picker alone on a page (tests/browser/picker-host) against a fake native core.
 const HOST_DIR = join(REPO_ROOT, 'build', 'picker-host');
-const app = (name: string, category: string, path = `/usr/share/applications/${name}.desktop`) => ({ name, path, category });
+const app = (name: string, category: string, path = `/usr/share/applications/${name}.desktop`) => ({ name, path, category, iconDataUrl: null });
 const APPS = [
   app('Safari', '브라우저'),
   app('Google Chrome', '브라우저'),

@@ -2,7 +2,7 @@ import { ClipboardCheck } from 'lucide-react';
 import { formatStepOutput } from '../../lib/expr';
 import { errorText, safeInvoke } from '../../lib/shellBridge';
 import { createTextBlockModule } from '../factory';
-import { nativeShellGuard } from '../invoke';
+import { nativeShellGuard } from '../../lib/invoke';
 
 export const NO_IMAGE_TEXT = '클립보드에 이미지가 없습니다. 이미지를 복사한 뒤 다시 실행하세요.';
 

@@ -1,11 +1,9 @@
 import { RefreshCw } from 'lucide-react';
 import { formatStepOutput } from '../../lib/expr';
+import { sleep } from '../../lib/sleep';
 import { createTextBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
-
-/** The longest wait one browser timer holds; a longer one would fire at once. */
-export const MAX_TIMER_MS = 2 ** 31 - 1;
 
 const LEADING_NUMBER = /^\s*[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/;
 
@@ -15,19 +13,6 @@ export function delaySeconds(value: string): number | null {
   if (!m) return null;
   const n = Number(m[0]);
   return Number.isFinite(n) && n >= 0 ? n : null;
-}
-
-type Sleep = (ms: number) => Promise<void>;
-const timerSleep: Sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** Waits in chunks a timer can hold. */
-export async function waitMs(total: number, sleep: Sleep = timerSleep): Promise<void> {
-  let left = total;
-  do {
-    const step = Math.min(left, MAX_TIMER_MS);
-    await sleep(step);
-    left -= step;
-  } while (left > 0);
 }
 
 function Fields({ value, disabled, onChange }: BlockFieldsProps) {
@@ -63,7 +48,7 @@ export default createTextBlockModule({
   async execute(block) {
     const seconds = delaySeconds(block.value);
     if (seconds === null) return { ok: false, error: `대기 시간이 올바르지 않습니다: "${block.value}"` };
-    await waitMs(seconds * 1000);
+    await sleep(seconds * 1000);
     return { ok: true, output: formatStepOutput({ seconds, value: `${seconds}s` }) };
   },
 });

@@ -3,7 +3,7 @@ import { parseGoogleSheetsParams, serializeGoogleSheetsParams, type GoogleSheets
 import { fetchGoogleAuthStatus } from '../../lib/googleAuth';
 import { onFirstUse } from '../../lib/loadOnUse';
 import { createParsedBlockModule } from '../factory';
-import { invokeOrFail } from '../invoke';
+import { invokeOrFail } from '../../lib/invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 import { buildSheetsArgs, DEFAULT_SHEETS_PARAMS, NOT_CONNECTED_TEXT, validateSheets } from './model';
 

@@ -1,5 +1,6 @@
 import { Monitor } from 'lucide-react';
 import { onFirstUse } from '../../lib/loadOnUse';
+import { appleScriptLiteral } from '../../lib/quoting';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 
@@ -7,11 +8,6 @@ import type { BlockFieldsProps } from '../types';
 const AppPicker = onFirstUse(() => import('../../components/AppPicker'));
 
 export const APP_NAME_BLANK_TEXT = '앱 이름이 비어 있습니다.';
-
-/** An AppleScript string literal: backslashes doubled, then quotes escaped. */
-export function appleScriptLiteral(text: string): string {
-  return `"${text.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"`;
-}
 
 function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return <AppPicker value={value} apps={deps.installedApps} disabled={disabled} onChange={onChange} onAppsUpdate={deps.onAppsUpdate} />;

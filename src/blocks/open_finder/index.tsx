@@ -1,17 +1,13 @@
 import { FolderOpen } from 'lucide-react';
 import { desktopFolder } from '../../lib/desktopFolder';
 import { formatStepOutput } from '../../lib/expr';
+import { shellQuote } from '../../lib/quoting';
 import { createTextBlockModule } from '../factory';
-import { invokeOrFail } from '../invoke';
+import { invokeOrFail } from '../../lib/invoke';
 import type { BlockFieldsProps, BlockMeta } from '../types';
 import { onFirstUse } from '../../lib/loadOnUse';
 
 export const PATH_BLANK_TEXT = '열 경로를 입력하세요.';
-
-/** One sh word: single quotes, each quote inside closed, escaped and reopened. */
-export function shellQuote(text: string): string {
-  return `'${text.replace(/'/g, `'\\''`)}'`;
-}
 
 /**
  * The command that opens a path. A path that begins with "-" would be read by open as an option (-a

@@ -4,7 +4,7 @@ import { buildScriptCommand, parseScriptParams, serializeScriptParams, type Scri
 import { errorText, safeInvoke } from '../../lib/shellBridge';
 import { onFirstUse } from '../../lib/loadOnUse';
 import { createParsedBlockModule } from '../factory';
-import { nativeShellGuard } from '../invoke';
+import { nativeShellGuard } from '../../lib/invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 
 function parseJson(text: string): { ok: true; value: unknown } | { ok: false } {

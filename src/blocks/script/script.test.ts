@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildStepContext } from '../../lib/expr';
 import { buildScriptCommand, serializeScriptParams } from '../../lib/blockParams';
 import type { WorkflowBlock } from '../../lib/workflowGraph';
-import { SHELL_ONLY_TEXT } from '../invoke';
+import { SHELL_ONLY_TEXT } from '../../lib/invoke';
 import script, { scriptOutput } from '.';
 
 const g = globalThis as Record<string, unknown>;

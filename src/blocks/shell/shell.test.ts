@@ -3,7 +3,7 @@ import { buildStepContext } from '../../lib/expr';
 import type { WorkflowBlock } from '../../lib/workflowGraph';
 import applescript from '../applescript';
 import clipboard from '../clipboard_image_check';
-import { SHELL_ONLY_TEXT } from '../invoke';
+import { SHELL_ONLY_TEXT } from '../../lib/invoke';
 import shell from '.';
 
 const g = globalThis as Record<string, unknown>;

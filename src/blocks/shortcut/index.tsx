@@ -4,7 +4,7 @@ import { useChordRecorder } from '../../hooks/useChordRecorder';
 import { parseShortcutParams, serializeShortcutParams } from '../../lib/blockParams';
 import { formatChord } from '../../lib/keyboardChord';
 import { createTextBlockModule } from '../factory';
-import { invokeOrFail } from '../invoke';
+import { invokeOrFail } from '../../lib/invoke';
 import type { BlockFieldsProps } from '../types';
 
 export const KEY_BLANK_TEXT = '키가 비어 있습니다. 「키 입력」으로 설정하세요.';

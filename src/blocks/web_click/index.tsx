@@ -1,7 +1,7 @@
 import { MousePointerClick } from 'lucide-react';
 import { parseWebClickParams, serializeWebClickParams, type WebClickParams } from '../../lib/blockParams';
 import { createParsedBlockModule } from '../factory';
-import { invokeOrFail } from '../invoke';
+import { invokeOrFail } from '../../lib/invoke';
 import type { ParsedFieldsProps } from '../types';
 import { buildClickScript } from './script';
 import { onFirstUse } from '../../lib/loadOnUse';

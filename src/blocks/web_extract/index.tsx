@@ -2,7 +2,7 @@ import { FileSearch } from 'lucide-react';
 import { formatStepOutput } from '../../lib/expr';
 import { parseWebExtractParams, serializeWebExtractParams, type WebExtractParams } from '../../lib/blockParams';
 import { createParsedBlockModule } from '../factory';
-import { invokeOrFail } from '../invoke';
+import { invokeOrFail } from '../../lib/invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 import { onFirstUse } from '../../lib/loadOnUse';
 

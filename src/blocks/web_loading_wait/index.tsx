@@ -1,9 +1,9 @@
 import { Globe } from 'lucide-react';
 import { parseWebLoadingWaitParams, serializeWebLoadingWaitParams, type WebLoadingWaitParams } from '../../lib/blockParams';
 import { safeInvoke } from '../../lib/shellBridge';
-import { waitMs } from '../delay';
+import { sleep } from '../../lib/sleep';
 import { createParsedBlockModule } from '../factory';
-import { nativeShellGuard } from '../invoke';
+import { nativeShellGuard } from '../../lib/invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 import { onFirstUse } from '../../lib/loadOnUse';
 
@@ -52,7 +52,7 @@ async function waitForLoad(p: WebLoadingWaitParams): Promise<BlockResult> {
     }
     return { ok: false, error: SIGNAL_TIMEOUT_TEXT(p.timeout) };
   }
-  await waitMs(p.timeout * 1000);
+  await sleep(p.timeout * 1000);
   return { ok: true, output: `slept ${p.timeout}s` };
 }
 

@@ -1,12 +1,13 @@
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import './host.css';
-import AppPicker, { type PickerApp } from '../../../src/components/AppPicker';
+import AppPicker from '../../../src/components/AppPicker';
+import type { InstalledApp } from '../../../src/lib/installedApp';
 
 // The test seeds window.__pickerApps before load and reads window.__picker afterwards.
 declare global {
   interface Window {
-    __pickerApps?: PickerApp[];
+    __pickerApps?: InstalledApp[];
     __pickerValue?: string;
     __picker: { changes: string[]; icons: [string, string][] };
   }
@@ -15,7 +16,7 @@ window.__picker = { changes: [], icons: [] };
 
 function Host() {
   const [value, setValue] = useState(window.__pickerValue ?? '');
-  const [apps, setApps] = useState<PickerApp[]>(window.__pickerApps ?? []);
+  const [apps, setApps] = useState<InstalledApp[]>(window.__pickerApps ?? []);
   return (
     <div className="w-72 p-6">
       <AppPicker

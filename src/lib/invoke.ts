@@ -1,6 +1,8 @@
-import { formatStepOutput } from '../lib/expr';
-import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
-import type { BlockResult } from './types';
+// What a block's run (or a command standing for one) gives, and the one way a block calls the core.
+import { formatStepOutput } from './expr';
+import { errorText, isNativeShell, safeInvoke } from './shellBridge';
+
+export type BlockResult = { ok: true; output?: string; branch?: string } | { ok: false; error: string };
 
 export const SHELL_ONLY_TEXT =
   '이 블록은 데스크톱 앱에서만 실행할 수 있습니다. 터미널에서 make run 으로 앱을 열어 실행하세요.';
