@@ -22,8 +22,8 @@ std::optional<std::string> frontmost_app_name();
 // The name the cache holds (kept past its 349 ms until a query finds another).
 std::optional<std::string> cached_frontmost_app();
 std::string modifier_flags_text(uint64_t flags);
-// Whether Apple Events may be sent: a grant is kept for good, a denial probed again after 15 s (or at
-// once when forced).
+// Whether Apple Events may be sent: a grant is kept for good; until then a real probe runs at most once
+// in 15 s unless forced.
 bool probe_automation_permission(bool forced);
 bool automation_permission_granted();
 // When the last real probe started; 0 before the first.
