@@ -89,8 +89,8 @@ function(larkspur_layer name)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
-set(BASE_SEES text json support keys state.h)
-larkspur_layer(larkspur_base SOURCES text/*.cpp json/*.cpp support/*.cpp keys/*.cpp state.cpp
+set(BASE_SEES text json support keys)
+larkspur_layer(larkspur_base SOURCES text/*.cpp json/*.cpp support/*.cpp keys/*.cpp
   SEES ${BASE_SEES}
   DEPS ICU::uc ICU::i18n fmt::fmt OpenSSL::Crypto Threads::Threads)
 larkspur_layer(larkspur_types SOURCES types/*.cpp SEES ${BASE_SEES} types DEPS larkspur_base)

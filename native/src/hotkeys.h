@@ -2,6 +2,7 @@
 // Global hotkeys of the workflows.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,5 +51,11 @@ struct HotkeyEnvironment {
     std::function<std::optional<std::string>()> frontmost_app_name;
 };
 void set_hotkey_environment(HotkeyEnvironment env);
+
+// The handler's monotonic reading at the last firing (a press within 600 ms of it fires nothing);
+// kNeverFired until the first one.
+inline constexpr int64_t kNeverFired = std::numeric_limits<int64_t>::min();
+int64_t last_hotkey_fire_ms();
+void reset_hotkey_debounce_for_tests();
 
 }  // namespace larkspur

@@ -15,6 +15,11 @@ Result<std::string> web_navigate(platform::App& app, const std::string& browser,
                                  std::optional<bool> new_tab);
 Result<std::string> web_click_selector(platform::App& app, const std::string& browser, const std::string& script);
 Result<JsonText> list_chrome_profiles(platform::App& app);
+// The page-load flag: set when the extension signals a finished load (through the local bridge), cleared
+// by reset_web_load_status.
+bool web_load_complete();
+void note_web_load_complete();
+void reset_web_load_for_tests();
 Status reset_web_load_status(platform::App& app);
 Result<bool> check_web_load_status(platform::App& app);
 Result<bool> check_browser_dom_ready(platform::App& app, const std::string& browser_name);

@@ -1,5 +1,6 @@
 #include "hotkeys.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -7,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "bridge/emit.h"
+#include "commands/automation/capture.h"
 #include "runners/runners.h"
 #include "store/workflow_store.h"
 #include "json/json.h"
 #include "keys/keys.h"
 #include "platform/backend.h"
-#include "state.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 
@@ -26,6 +27,9 @@ uint64_t modifier_flags(const std::vector<std::string>& modifiers) {
 }
 
 bool is_global_scope(std::string_view scope) { return text::equals_ignore_ascii_case(scope, "global"); }
+
+// Monotonic milliseconds of the last firing: the debounce across all hotkeys.
+std::atomic<int64_t> g_last_fire_ms{kNeverFired};
 
 std::mutex env_lock;
 HotkeyEnvironment env_value;
@@ -59,12 +63,16 @@ bool app_matches(const HotkeyBinding& b, std::optional<std::optional<std::string
 }
 
 void fire(const HotkeyBinding& b, int64_t now, platform::App& app) {
-    LAST_HOTKEY_FIRE_MS.store(now);
+    g_last_fire_ms.store(now);
     diag::out(fmt::format("[Hotkey] Firing workflow '{}' ({}) scope={}", b.name, b.id, b.scope));
     (void)emit(app, "hotkey-fired", write_fired_payload_compact({b.id, b.name}));
 }
 
 }  // namespace
+
+int64_t last_hotkey_fire_ms() { return g_last_fire_ms.load(); }
+
+void reset_hotkey_debounce_for_tests() { g_last_fire_ms = kNeverFired; }
 
 void set_hotkey_environment(HotkeyEnvironment env) {
     std::lock_guard<std::mutex> g(env_lock);
@@ -166,10 +174,10 @@ Status sync_global_shortcuts(platform::App& app) {
 void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platform::App& app,
                                const platform::ShortcutEvent& event) {
     if (event.state == platform::ShortcutState::Released) return;
-    if (COORDINATE_CAPTURE_ARMED.load()) return;
+    if (capture::armed()) return;
     const HotkeyEnvironment env = environment();
     const int64_t now = env.monotonic_ms();
-    const int64_t last = LAST_HOTKEY_FIRE_MS.load();
+    const int64_t last = g_last_fire_ms.load();
     if (last != kNeverFired && now - last < 600) return;
     std::optional<std::optional<std::string>> front;
     for (const HotkeyBinding& b : bindings) {

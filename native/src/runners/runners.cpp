@@ -1,19 +1,27 @@
 #include "runners/runners.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
 #include "text/text_util.h"
 #include "keys/keys.h"
 #include "platform/process.h"
-#include "state.h"
 #include "support/diag.h"
+#include "support/locked.h"
 
 namespace larkspur {
 namespace {
 
 // Internal queries must not hang their caller; user-requested runs have no limit.
 constexpr std::chrono::milliseconds kQueryTimeout{5000};
+
+// The frontmost application's name and the time the query that filled it started.
+Locked<std::optional<std::string>> g_frontmost;
+std::atomic<int64_t> g_frontmost_at_ms{0};
+// The Automation grant is sticky; the time of the last real probe, 0 = never.
+std::atomic<bool> g_automation_granted{false};
+std::atomic<int64_t> g_automation_probed_at_ms{0};
 
 std::mutex g_clock_mutex;
 std::function<int64_t()> g_clock;
@@ -80,18 +88,29 @@ Result<std::string> display_notification(const std::string& title, const std::st
 
 std::optional<std::string> frontmost_app_name() {
     const int64_t now = now_ms();
-    if (now - FRONTMOST_APP_CACHED_AT_MS.load() <= 349) {
-        std::lock_guard lock(FRONTMOST_APP_CACHE.mutex);
-        if (FRONTMOST_APP_CACHE.value) return FRONTMOST_APP_CACHE.value;
+    if (now - g_frontmost_at_ms.load() <= 349) {
+        std::lock_guard lock(g_frontmost.mutex);
+        if (g_frontmost.value) return g_frontmost.value;
     }
     auto run = osascript(FRONTMOST_APP_SCRIPT, true);
     if (!run || !run->success()) return std::nullopt;
     std::string name = text_util::trim(text_util::lossy_utf8(run->out));
     if (name.empty()) return std::nullopt;
-    FRONTMOST_APP_CACHED_AT_MS = now;
-    std::lock_guard lock(FRONTMOST_APP_CACHE.mutex);
-    FRONTMOST_APP_CACHE.value = name;
+    g_frontmost_at_ms = now;
+    std::lock_guard lock(g_frontmost.mutex);
+    g_frontmost.value = name;
     return name;
+}
+
+std::optional<std::string> cached_frontmost_app() {
+    std::lock_guard lock(g_frontmost.mutex);
+    return g_frontmost.value;
+}
+
+void reset_frontmost_app_cache_for_tests() {
+    g_frontmost_at_ms = 0;
+    std::lock_guard lock(g_frontmost.mutex);
+    g_frontmost.value.reset();
 }
 
 std::string modifier_flags_text(uint64_t flags) {
@@ -102,24 +121,32 @@ std::string modifier_flags_text(uint64_t flags) {
 }
 
 bool probe_automation_permission(bool forced) {
-    if (AUTOMATION_PERMISSION_GRANTED.load()) return true;
+    if (g_automation_granted.load()) return true;
     const int64_t now = now_ms();
-    const int64_t last = AUTOMATION_PROBED_AT_MS.load();
+    const int64_t last = g_automation_probed_at_ms.load();
     if (!forced && last >= 1 && now - last < 15000) return false;
-    AUTOMATION_PROBED_AT_MS = now;
+    g_automation_probed_at_ms = now;
     auto run = osascript(AUTOMATION_PROBE_SCRIPT, true);
     if (!run) return false;
     // A probe that hung tells nothing either way.
     if (run->timed_out) return false;
     if (run->success()) {
-        AUTOMATION_PERMISSION_GRANTED = true;
+        g_automation_granted = true;
         return true;
     }
     std::string text = text_util::lower(text_util::lossy_utf8(run->err));
     for (const char* marker : {"-1743", "not authorized", "not authorised", "not allowed to send", "osstatus -1743"})
         if (text.find(marker) != std::string::npos) return false;
-    AUTOMATION_PERMISSION_GRANTED = true;
+    g_automation_granted = true;
     return true;
+}
+
+bool automation_permission_granted() { return g_automation_granted.load(); }
+int64_t automation_probed_at_ms() { return g_automation_probed_at_ms.load(); }
+
+void reset_automation_probe_for_tests() {
+    g_automation_granted = false;
+    g_automation_probed_at_ms = 0;
 }
 
 std::string escape_string_literal(const std::string& text) {

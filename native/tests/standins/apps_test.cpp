@@ -11,7 +11,6 @@
 #include "standins/desktop_support.h"
 #include "standins/script_forms.h"
 #include "standins/x11_windows.h"
-#include "state.h"
 #include "types/workflow.h"
 
 namespace larkspur {
@@ -151,8 +150,7 @@ TEST_F(AppsTest, TheAutomationProbeIsGranted) {
     auto answered = run_applescript(AUTOMATION_PROBE_SCRIPT);
     ASSERT_TRUE(answered.ok()) << answered.error();
     EXPECT_EQ(answered.value(), "System Events\n");
-    AUTOMATION_PERMISSION_GRANTED = false;
-    AUTOMATION_PROBED_AT_MS = 0;
+    reset_automation_probe_for_tests();
     EXPECT_TRUE(probe_automation_permission(true));
 }
 

@@ -7,7 +7,7 @@
 
 #include "fakes/fake_global_shortcuts.h"
 #include "hotkeys.h"
-#include "state.h"
+#include "commands/automation/capture.h"
 #include "support/diag.h"
 #include "diag_lines.h"
 #include "recording_app.h"
@@ -100,7 +100,10 @@ TEST(HotkeyChord, KeyAndCodeMapping) {
 
 class HotkeySync : public ::testing::Test {
 protected:
-    void SetUp() override { reset_for_tests(); }
+    void SetUp() override {
+        reset_hotkey_debounce_for_tests();
+        capture::reset_for_tests();
+    }
     RecordingApp app;
     FakeShortcuts facility;
 };
@@ -225,17 +228,17 @@ TEST_F(HotkeyHandler, FiresWithItsLineAndPayload) {
     EXPECT_EQ(app.events[0].first, "hotkey-fired");
     EXPECT_EQ(app.events[0].second, "{\"workflowId\":\"w-1\",\"name\":\"Say \\\"hi\\\"\"}");
     EXPECT_EQ(front_queries, 0);  // a global hotkey never asks for the frontmost application
-    EXPECT_EQ(LAST_HOTKEY_FIRE_MS.load(), 0);  // the monotonic reading, not the wall clock
+    EXPECT_EQ(last_hotkey_fire_ms(), 0);  // the monotonic reading, not the wall clock
 }
 
 TEST_F(HotkeyHandler, ReleaseAndCaptureDoNotFire) {
     sync({workflow("a", "A", hotkey({"ctrl"}, "k"))});
     clock = 5000;
     EXPECT_TRUE(facility.release("Control+KeyK"));
-    COORDINATE_CAPTURE_ARMED = true;
+    capture::set_armed(true);
     EXPECT_EQ(press_at(5000, "Control+KeyK"), "");
-    EXPECT_EQ(LAST_HOTKEY_FIRE_MS.load(), kNeverFired);
-    COORDINATE_CAPTURE_ARMED = false;
+    EXPECT_EQ(last_hotkey_fire_ms(), kNeverFired);
+    capture::set_armed(false);
     press_at(5001, "Control+KeyK");
     EXPECT_EQ(app.events.size(), 1u);
 }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "commands/google/sign_in.h"
+#include "commands/web.h"
 #include "commands/web/local_bridge.h"
 #include "fakes/raw_client.h"
 #include "google_fixture.h"
-#include "state.h"
 #include "support/diag.h"
 
 using namespace larkspur;
@@ -38,7 +38,7 @@ class IdleSignIn : public GoogleTest {};
 }  // namespace
 
 TEST(IdleBridge, AGoodRequestIsAnsweredPastAnIdleCrowd) {
-    reset_for_tests();
+    reset_web_load_for_tests();
     diag::Capture quiet;
     std::promise<net::LoopbackServer*> listening;
     std::thread bridge([&] { run_local_http_bridge(0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
@@ -53,13 +53,13 @@ TEST(IdleBridge, AGoodRequestIsAnsweredPastAnIdleCrowd) {
     // Waiting on the crowd's 2 s read time-outs would take a round for every 64 of them (over 8 s); the
     // bound leaves room for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
-    EXPECT_TRUE(WEB_LOAD_COMPLETE.load());
+    EXPECT_TRUE(web_load_complete());
     EXPECT_TRUE(crowd.back()->still_open());
     EXPECT_EQ(crowd.front()->read_all(), "");  // the oldest made way, without a reply
 
     server->stop();
     bridge.join();
-    reset_for_tests();
+    reset_web_load_for_tests();
 }
 
 TEST_F(IdleSignIn, TheRedirectIsTakenPastAnIdleCrowd) {

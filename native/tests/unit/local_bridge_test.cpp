@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
+#include "commands/web.h"
 #include "commands/web/local_bridge.h"
 #include "fakes/raw_client.h"
-#include "state.h"
 #include "support/diag.h"
 
 using namespace larkspur;
@@ -38,7 +38,7 @@ const std::string kSignalLine = "Received web load completion signal from browse
 class LocalBridge : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_for_tests();
+        reset_web_load_for_tests();
         std::promise<net::LoopbackServer*> listening;
         thread_ = std::thread([&] { run_local_http_bridge(0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
         server_ = listening.get_future().get();
@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         server_->stop();
         thread_.join();
-        reset_for_tests();
+        reset_web_load_for_tests();
     }
     std::string ask(const std::string& request) {
         Client c(port);
@@ -102,10 +102,10 @@ TEST_F(LocalBridge, RepliesAndTheFlagByRequest) {
         {"no host", "GET /complete HTTP/1.0\r\n\r\n", kRefused, false},
     };
     for (const auto& c : cases) {
-        WEB_LOAD_COMPLETE = false;
+        reset_web_load_for_tests();
         lines.clear();
         EXPECT_EQ(ask(c.request), c.reply) << c.what;
-        EXPECT_EQ(WEB_LOAD_COMPLETE.load(), c.signals) << c.what;
+        EXPECT_EQ(web_load_complete(), c.signals) << c.what;
         EXPECT_EQ(lines.out(), c.signals ? std::vector<std::string>{kSignalLine} : std::vector<std::string>{}) << c.what;
     }
 }
@@ -115,17 +115,17 @@ TEST_F(LocalBridge, AnIdleClientHoldsNobodyUpAndIsDroppedWithoutAReply) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ask("GET /complete HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"), kA);
     EXPECT_TRUE(idle.still_open());  // answered while the silent one still waits for its time-out
-    EXPECT_TRUE(WEB_LOAD_COMPLETE.load());
+    EXPECT_TRUE(web_load_complete());
     EXPECT_EQ(idle.read_all(), "");  // closed after its 2 s, nothing sent
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
 
     // A request whose sender stopped before the blank line is still read and answered.
-    WEB_LOAD_COMPLETE = false;
+    reset_web_load_for_tests();
     Client partial(port);
     partial.send("POST /complete HTTP/1.1\r\nHost: " + host() + "\r\n");
     partial.finish_sending();
     EXPECT_EQ(partial.read_all(), kA);
-    EXPECT_TRUE(WEB_LOAD_COMPLETE.load());
+    EXPECT_TRUE(web_load_complete());
 }
 
 TEST(LocalBridgeBind, APortInUseIsReportedAndTheThreadEnds) {

@@ -6,7 +6,7 @@
 #include "fakes/tool_fakes.h"
 #include "platform/backend.h"
 #include "platform/linux/x11.h"
-#include "state.h"
+#include "runners/runners.h"
 
 using namespace larkspur;
 using larkspur::testing::ToolFakes;
@@ -18,7 +18,7 @@ const std::string kOld = "x-apple.systempreferences:com.apple.preference.securit
 
 class Permissions : public ::testing::Test {
 protected:
-    void SetUp() override { reset_for_tests(); }
+    void SetUp() override { reset_automation_probe_for_tests(); }
     larkspur::fakes::FakeApp app;
     // Nothing granted until a test says so.
     std::shared_ptr<larkspur::testing::FakePermissionsState> trust =

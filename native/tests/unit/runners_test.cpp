@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "runners/runners.h"
-#include "state.h"
 
 using namespace larkspur;
 namespace fs = std::filesystem;
@@ -21,7 +20,8 @@ protected:
     int64_t clock = 1'000'000;
 
     void SetUp() override {
-        reset_for_tests();
+        reset_frontmost_app_cache_for_tests();
+        reset_automation_probe_for_tests();
         char tmpl[] = "/tmp/larkspur-runners-XXXXXX";
         dir = mkdtemp(tmpl);
         fs::create_directory(dir / "bin");
@@ -38,7 +38,8 @@ protected:
         for (const char* v : {"LARKSPUR_FAKE_LOG", "FAKE_OSASCRIPT_STDOUT", "FAKE_OSASCRIPT_STDERR", "FAKE_OSASCRIPT_EXIT"})
             unsetenv(v);
         fs::remove_all(dir);
-        reset_for_tests();
+        reset_frontmost_app_cache_for_tests();
+        reset_automation_probe_for_tests();
     }
     void answer(const char* out, const char* err = "", int code = 0) {
         setenv("FAKE_OSASCRIPT_STDOUT", out, 1);
@@ -131,17 +132,14 @@ TEST_F(Runners, FrontmostNameIsCachedFor349Milliseconds) {
     EXPECT_EQ(frontmost_app_name(), std::nullopt);
     answer("", "boom", 1);
     EXPECT_EQ(frontmost_app_name(), std::nullopt);
-    {
-        std::lock_guard lock(FRONTMOST_APP_CACHE.mutex);
-        EXPECT_EQ(FRONTMOST_APP_CACHE.value, "Safari");
-    }
+    EXPECT_EQ(cached_frontmost_app(), "Safari");
     EXPECT_EQ(calls().size(), 4u);
 }
 
 TEST_F(Runners, ProbeThrottlesDenialsAndKeepsAGrant) {
     answer("", "execution error: Not authorized to send Apple events to System Events. (-1743)\n", 1);
     EXPECT_FALSE(probe_automation_permission(false));
-    EXPECT_EQ(AUTOMATION_PROBED_AT_MS.load(), clock);
+    EXPECT_EQ(automation_probed_at_ms(), clock);
     clock += 10'000;
     EXPECT_FALSE(probe_automation_permission(false));  // throttled
     EXPECT_EQ(calls().size(), 1u);
@@ -167,16 +165,16 @@ TEST_F(Runners, ProbeMarkersAndOtherOutcomes) {
         {"OSStatus -1743", 1, false},         {"error -1743", 1, false},    {"some unrelated failure", 1, true},
     };
     for (const auto& c : cases) {
-        reset_for_tests();
+        reset_automation_probe_for_tests();
         answer("", c.err, c.code);
         EXPECT_EQ(probe_automation_permission(true), c.granted) << c.err;
-        EXPECT_EQ(AUTOMATION_PERMISSION_GRANTED.load(), c.granted) << c.err;
+        EXPECT_EQ(automation_permission_granted(), c.granted) << c.err;
     }
-    reset_for_tests();
+    reset_automation_probe_for_tests();
     no_programs();
     EXPECT_FALSE(probe_automation_permission(false));
-    EXPECT_FALSE(AUTOMATION_PERMISSION_GRANTED.load());
-    EXPECT_EQ(AUTOMATION_PROBED_AT_MS.load(), clock);  // stored before the run
+    EXPECT_FALSE(automation_permission_granted());
+    EXPECT_EQ(automation_probed_at_ms(), clock);  // stored before the run
 }
 
 TEST(RunnerHelpers, ModifierFlagsTextAndClock) {

@@ -4,7 +4,6 @@
 #include "commands/automation/capture.h"
 #include "commands/automation/keycodes.h"
 #include "fakes/fake_desktop.h"
-#include "state.h"
 
 using namespace larkspur;
 using fakes::FakeDesktop;
@@ -87,14 +86,14 @@ platform::TapEvent click(uint32_t type, double x, double y, uint64_t flags) {
 }  // namespace
 
 TEST(Capture, ArmAndCancelEmitAndPrint) {
-    reset_for_tests();
+    capture::reset_for_tests();
     fakes::RecordingApp app;
     testing::internal::CaptureStdout();
     EXPECT_EQ(*start_capture(app), "Coordinate capture mode started.");
-    EXPECT_TRUE(COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_TRUE(capture::armed());
     EXPECT_EQ(*start_capture(app), "Coordinate capture mode started.");
     EXPECT_EQ(*cancel_capture(app), "Coordinate capture mode cancelled.");
-    EXPECT_FALSE(COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_FALSE(capture::armed());
     EXPECT_EQ(*cancel_capture(app), "Coordinate capture mode cancelled.");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Coordinate capture active via manual trigger\nCoordinate capture active via manual trigger\n"
@@ -105,7 +104,7 @@ TEST(Capture, ArmAndCancelEmitAndPrint) {
 }
 
 TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
-    reset_for_tests();
+    capture::reset_for_tests();
     FakeDesktop desk;
     fakes::RecordingApp app;
     fakes::FakeTap tap;
@@ -116,15 +115,15 @@ TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
     testing::internal::CaptureStdout();
     desk.input->keys_down = {*keys::vk_of("KeyC")};
     deliver(click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand));  // disarmed: only that stops it
-    COORDINATE_CAPTURE_ARMED = true;
+    capture::set_armed(true);
     desk.input->keys_down = {};
     deliver(click(platform::kLeftMouseDown, 1, 1, platform::kFlagCommand));  // C not held
     desk.input->keys_down = {*keys::vk_of("KeyC")};
     deliver(click(platform::kLeftMouseDown, 1, 1, 0));                         // no Command
     deliver(click(platform::kRightMouseDown, 1, 1, platform::kFlagCommand));  // not a left press
-    EXPECT_TRUE(COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_TRUE(capture::armed());
     deliver(click(platform::kLeftMouseDown, 10.5, -3, platform::kFlagCommand | platform::kFlagShift));
-    EXPECT_FALSE(COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_FALSE(capture::armed());
     deliver(click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand));  // disarmed again
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Global click captured coordinates: X=10.5, Y=-3\n");
     using E = std::pair<std::string, std::string>;
@@ -136,13 +135,13 @@ TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
 }
 
 TEST(Capture, MonitorWaitsForTrustThenRunsItsTap) {
-    reset_for_tests();
+    capture::reset_for_tests();
     FakeDesktop desk;
     fakes::RecordingApp app;
     desk.trust->assign({false, false});
     desk.input->keys_down = {*keys::vk_of("KeyC")};
     desk.taps->events = {click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand)};
-    COORDINATE_CAPTURE_ARMED = true;
+    capture::set_armed(true);
     testing::internal::CaptureStdout();
     run_mouse_capture_monitor(app);
     std::string out = testing::internal::GetCapturedStdout();

@@ -9,7 +9,6 @@
 #include "commands/web/page_scripts.h"
 #include "fake_app.h"
 #include "fakes/tool_fakes.h"
-#include "state.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 
@@ -36,8 +35,8 @@ std::string safari_page(const std::string& escaped) {
 
 class Web : public ::testing::Test {
 protected:
-    void SetUp() override { reset_for_tests(); }
-    void TearDown() override { reset_for_tests(); }
+    void SetUp() override { reset_web_load_for_tests(); }
+    void TearDown() override { reset_web_load_for_tests(); }
     void answer(const std::string& out, const std::string& err = "", int code = 0) {
         fakes.env.set("FAKE_OSASCRIPT_STDOUT", out);
         fakes.env.set("FAKE_OSASCRIPT_STDERR", err);
@@ -237,7 +236,7 @@ TEST_F(Web, DomReadyHasItsOwnBrowserRuleScriptsAndTexts) {
 
 TEST_F(Web, LoadStatusStaysSetUntilAReset) {
     EXPECT_FALSE(*check_web_load_status(app));
-    WEB_LOAD_COMPLETE = true;
+    note_web_load_complete();
     EXPECT_TRUE(*check_web_load_status(app));
     EXPECT_TRUE(*check_web_load_status(app));
     EXPECT_TRUE(reset_web_load_status(app).ok());

@@ -16,7 +16,6 @@
 #include "hotkeys.h"
 #include "platform/global_shortcuts.h"
 #include "platform/linux/x11.h"
-#include "state.h"
 #include "support/diag.h"
 
 #include <X11/XKBlib.h>

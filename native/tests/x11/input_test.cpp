@@ -16,7 +16,7 @@
 #include "platform/event_tap.h"
 #include "platform/input.h"
 #include "platform/linux/x11.h"
-#include "state.h"
+#include "commands/automation/capture.h"
 #include "x11/client.h"  // with the X headers
 
 using namespace larkspur;
@@ -136,7 +136,7 @@ TEST(X11Input, ClickLandsAtThePoint) {
 }
 
 TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
-    reset_for_tests();
+    capture::reset_for_tests();
     fakes::RecordingApp app;
     std::atomic<bool> done{false}, ready{false};
     std::atomic<int> handled{0};
@@ -180,14 +180,14 @@ TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
     XCloseDisplay(d);
     std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_FALSE(COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_FALSE(capture::armed());
     using E = std::pair<std::string, std::string>;
     EXPECT_EQ(app.take(), (std::vector<E>{{"capture-started", "null"}, {"coordinate-captured", "{\"x\":100.0,\"y\":200.0}"}}));
     EXPECT_EQ(out, "Coordinate capture active via manual trigger\nGlobal click captured coordinates: X=100, Y=200\n");
 }
 
 TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
-    reset_for_tests();
+    capture::reset_for_tests();
     fakes::RecordingApp app;
     std::atomic<bool> done{false};
     std::atomic<int> handled{0};
@@ -228,5 +228,5 @@ TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
     runner.join();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Coordinate capture active via manual trigger\nGlobal click captured coordinates: X=300, Y=310\n");
-    EXPECT_FALSE(COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_FALSE(capture::armed());
 }

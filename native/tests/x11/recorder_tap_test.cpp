@@ -15,7 +15,7 @@
 #include "json/json.h"
 #include "platform/backend.h"
 #include "platform/event_tap.h"
-#include "state.h"
+#include "runners/runners.h"
 #include "x11/client.h"  // with the X headers
 
 using namespace larkspur;
@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
-    reset_for_tests();
+    reset_frontmost_app_cache_for_tests();
+    reset_automation_probe_for_tests();
     recorder::reset_recorder_for_tests();
     recorder::set_thread_starter_for_tests([](const char*, std::function<void()>) {});
     x11test::Client client;

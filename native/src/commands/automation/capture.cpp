@@ -1,5 +1,7 @@
 #include "commands/automation/capture.h"
 
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "commands/automation.h"
@@ -11,7 +13,6 @@
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
 #include "support/diag.h"
-#include "state.h"
 
 namespace larkspur {
 namespace {
@@ -19,6 +20,13 @@ void say(const std::string& line) { diag::out(line); }
 }  // namespace
 
 namespace capture {
+namespace {
+std::atomic<bool> g_armed{false};
+}  // namespace
+
+bool armed() { return g_armed.load(); }
+void set_armed(bool armed) { g_armed = armed; }
+void reset_for_tests() { g_armed = false; }
 
 void on_capture_click(platform::App& app, platform::EventTap& tap, const platform::TapEvent& event) {
     using namespace platform;
@@ -27,12 +35,12 @@ void on_capture_click(platform::App& app, platform::EventTap& tap, const platfor
         return;
     }
     if (event.type != kLeftMouseDown) return;
-    if (!COORDINATE_CAPTURE_ARMED.load()) return;
+    if (!g_armed.load()) return;
     static const uint16_t kC = *keys::vk_of("KeyC");
     if (!(Backend<Input>::get()->key_down(kC) && (event.flags & kFlagCommand))) return;
     double x = event.location.x, y = event.location.y;
     // One capture per arming, also when a cancel races this click.
-    if (!COORDINATE_CAPTURE_ARMED.exchange(false)) return;
+    if (!g_armed.exchange(false)) return;
     (void)emit(app, "coordinate-captured", "{\"x\":" + json::format_float(x) + ",\"y\":" + json::format_float(y) + "}");
     say(fmt::format("Global click captured coordinates: X={}, Y={}", x, y));
 }
@@ -40,14 +48,14 @@ void on_capture_click(platform::App& app, platform::EventTap& tap, const platfor
 }  // namespace capture
 
 Result<std::string> start_capture(platform::App& app) {
-    COORDINATE_CAPTURE_ARMED = true;
+    capture::set_armed(true);
     (void)emit(app, "capture-started", "null");
     say("Coordinate capture active via manual trigger");
     return std::string("Coordinate capture mode started.");
 }
 
 Result<std::string> cancel_capture(platform::App& app) {
-    COORDINATE_CAPTURE_ARMED = false;
+    capture::set_armed(false);
     (void)emit(app, "capture-cancelled", "null");
     say("Coordinate capture cancelled");
     return std::string("Coordinate capture mode cancelled.");

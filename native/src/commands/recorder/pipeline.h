@@ -16,7 +16,7 @@
 
 #include "commands/recorder/records.h"
 #include "platform/app.h"
-#include "state.h"
+#include "support/locked.h"
 
 namespace larkspur::recorder {
 

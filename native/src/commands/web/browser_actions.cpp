@@ -1,11 +1,12 @@
 // The browser commands: open an address, read the front page, run a page script, the readyState check and
 // the page-load flag of the bridge.
+#include <atomic>
+
 #include "text/text_util.h"
 #include "runners/runners.h"
 #include "commands/web.h"
 #include "commands/web/page_scripts.h"
 #include "platform/process.h"
-#include "state.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -13,6 +14,9 @@
 namespace larkspur {
 
 namespace {
+
+// The extension reported a finished page load since the last reset.
+std::atomic<bool> g_web_load_complete{false};
 
 constexpr const char* kExtractTitle = "웹 정보 추출";
 constexpr size_t kNotificationScalars = 120;
@@ -73,11 +77,15 @@ Result<bool> check_browser_dom_ready(platform::App&, const std::string& browser_
     return state == "complete";
 }
 
+bool web_load_complete() { return g_web_load_complete.load(); }
+void note_web_load_complete() { g_web_load_complete = true; }
+void reset_web_load_for_tests() { g_web_load_complete = false; }
+
 Status reset_web_load_status(platform::App&) {
-    WEB_LOAD_COMPLETE = false;
+    g_web_load_complete = false;
     return ok_status();
 }
 
-Result<bool> check_web_load_status(platform::App&) { return WEB_LOAD_COMPLETE.load(); }
+Result<bool> check_web_load_status(platform::App&) { return g_web_load_complete.load(); }
 
 }  // namespace larkspur

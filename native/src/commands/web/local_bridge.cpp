@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "commands/web.h"
-#include "state.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 
@@ -85,7 +84,7 @@ std::optional<std::string> local_bridge_reply(const net::ServerRequest& request,
     if (!addressed_to_us(request, port) || !from_no_web_page(request)) return std::string(kRefusedReply);
     const std::string_view seen = std::string_view(request.raw).substr(0, kMatchedBytes);
     if (seen.find("GET /complete") != std::string_view::npos || seen.find("POST /complete") != std::string_view::npos) {
-        WEB_LOAD_COMPLETE = true;
+        note_web_load_complete();
         diag::out("Received web load completion signal from browser extension.");
         return std::string(kSignalReply);
     }

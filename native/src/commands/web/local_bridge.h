@@ -20,7 +20,7 @@ std::string apply_local_bridge_port_override(bool automation, const char* port);
 
 // The reply bytes for one request as read (none: close without a reply). Only requests addressed to this
 // listener by Host and carrying no web page's Origin are answered as the extension expects; a completion
-// signal among them sets WEB_LOAD_COMPLETE.
+// signal among them sets the page-load flag.
 std::optional<std::string> local_bridge_reply(const net::ServerRequest& request, uint16_t port);
 
 // Binds the port (0: a free one) and serves until the server is stopped, which only tests do:
