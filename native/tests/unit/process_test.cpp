@@ -12,6 +12,18 @@ using larkspur::platform::ProcessOutput;
 using larkspur::platform::run_process;
 
 namespace {
+
+larkspur::platform::ProcessOptions timeout_of(std::chrono::milliseconds limit) {
+    larkspur::platform::ProcessOptions o;
+    o.timeout = limit;
+    return o;
+}
+
+larkspur::platform::ProcessOptions capped_at(size_t bytes) {
+    larkspur::platform::ProcessOptions o;
+    o.max_output = bytes;
+    return o;
+}
 ProcessOutput sh(const std::string& script) {
     auto r = run_process({"sh", "-c", script});
     EXPECT_TRUE(r.ok()) << r.error();
@@ -68,7 +80,7 @@ TEST(Process, ChildGetsNullStdinNoStrayDescriptorsAndDefaultSignals) {
 
 TEST(Process, TimeOutKillsTheChild) {
     auto start = std::chrono::steady_clock::now();
-    auto r = run_process({"sleep", "5"}, {.timeout = std::chrono::milliseconds(100)});
+    auto r = run_process({"sleep", "5"}, timeout_of(std::chrono::milliseconds(100)));
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r->timed_out);
     EXPECT_FALSE(r->success());
@@ -77,7 +89,7 @@ TEST(Process, TimeOutKillsTheChild) {
 
 TEST(Process, OutputPastTheLimitEndsTheChildAndWhatItStarted) {
     // The shell starts a writer in the background and writes itself; both must end.
-    auto r = run_process({"sh", "-c", "yes background & echo $!; exec yes"}, {.max_output = 1 << 20});
+    auto r = run_process({"sh", "-c", "yes background & echo $!; exec yes"}, capped_at(1 << 20));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->capped);
     EXPECT_FALSE(r->success());
@@ -92,7 +104,7 @@ TEST(Process, OutputPastTheLimitEndsTheChildAndWhatItStarted) {
     EXPECT_TRUE(gone());
 
     // Under the limit nothing changes.
-    auto small = run_process({"sh", "-c", "printf abc"}, {.max_output = 3});
+    auto small = run_process({"sh", "-c", "printf abc"}, capped_at(3));
     ASSERT_TRUE(small.ok());
     EXPECT_TRUE(small->success());
     EXPECT_EQ(small->out, "abc");
