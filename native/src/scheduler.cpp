@@ -6,7 +6,6 @@
 
 #include "bridge/emit.h"
 #include "store/workflow_store.h"
-#include "json/json.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 

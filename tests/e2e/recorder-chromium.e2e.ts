@@ -8,7 +8,7 @@ import type { AddressInfo } from 'node:net';
 import path from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 
-import { launchApp, until, type LarkspurApp } from './lib/app';
+import { launchApp, recordedTexts, until, type LarkspurApp } from './lib/app';
 
 const PAGE =
   '<!doctype html><html><head><meta charset=utf-8><title>Sign in</title></head>' +
@@ -100,13 +100,6 @@ describe('the session recorder in Chromium', () => {
     expect(events.find((e) => e.type === 'browser_nav')).toMatchObject({ app: 'Chromium Web Browser', browser: 'Google Chrome', url, title: 'Sign in' });
     const root = path.join(a.dataDir, 'recordings');
     const dir = path.join(root, fs.readdirSync(root)[0]);
-    const everywhere = [
-      fs.readFileSync(path.join(dir, 'events.jsonl'), 'utf8'),
-      fs.readFileSync(path.join(dir, 'session.json'), 'utf8'),
-      JSON.stringify(events),
-      await a.session.execute<string>('return document.body.innerText'),
-      a.driverLog.join(''),
-    ];
-    for (const text of everywhere) expect(text).not.toContain('hunter2');
+    for (const text of await recordedTexts(a, dir, events)) expect(text).not.toContain('hunter2');
   });
 });

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { launchApp, until, type LarkspurApp } from './lib/app';
+import { launchApp, recordedTexts, until, type LarkspurApp } from './lib/app';
 import { TextField } from './lib/textField';
 
 // Right of the window (1380 wide at the left edge of the 1600 × 1000 screen).
@@ -167,14 +167,6 @@ describe('the session recorder in the real window', () => {
       payloads.push(p);
     }
     expect(payloads.length).toBeGreaterThan(1);
-    const everywhere = [
-      fs.readFileSync(path.join(dir, 'events.jsonl'), 'utf8'),
-      fs.readFileSync(path.join(dir, 'session.json'), 'utf8'),
-      JSON.stringify(payloads),
-      await a.session.execute<string>('return document.body.innerText'),
-      a.driverLog.join(''),
-      JSON.stringify(a.fakeCalls()),
-    ];
-    for (const text of everywhere) expect(text).not.toContain('hunter2');
+    for (const text of await recordedTexts(a, dir, payloads, JSON.stringify(a.fakeCalls()))) expect(text).not.toContain('hunter2');
   });
 });

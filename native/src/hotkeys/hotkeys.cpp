@@ -11,7 +11,6 @@
 #include "commands/automation/capture.h"
 #include "runners/runners.h"
 #include "store/workflow_store.h"
-#include "json/json.h"
 #include "keys/keys.h"
 #include "platform/backend.h"
 #include "support/diag.h"

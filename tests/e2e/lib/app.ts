@@ -376,3 +376,18 @@ export async function untilOk<T>(what: string, read: () => Promise<T> | T, ok: (
 export function waitForLog(app: LarkspurApp, text: string, timeoutMs = 15_000): Promise<[string, string][]> {
   return untilOk(`the log line "${text}"`, () => logLines(app), (lines) => lines.some((l) => l[0] === text), timeoutMs);
 }
+
+/**
+ * Every place a recorded secret could leak to: the session's two files, the payloads the page received,
+ * the page's text and the app's own output, plus any further texts the test names.
+ */
+export async function recordedTexts(app: LarkspurApp, sessionDir: string, payloads: unknown[], ...more: string[]): Promise<string[]> {
+  return [
+    fs.readFileSync(path.join(sessionDir, 'events.jsonl'), 'utf8'),
+    fs.readFileSync(path.join(sessionDir, 'session.json'), 'utf8'),
+    JSON.stringify(payloads),
+    await app.session.execute<string>('return document.body.innerText'),
+    app.driverLog.join(''),
+    ...more,
+  ];
+}
