@@ -2,12 +2,10 @@
 // scripts come back with their texts, and anything else is refused.
 #include <gtest/gtest.h>
 
-#include "commands/clipboard.h"
-#include "commands/recorder/scripts.h"
-#include "commands/system/scripts.h"
-#include "commands/web/page_scripts.h"
 #include "platform/linux/stand_ins.h"
-#include "runners/runners.h"
+#include "scripts/page.h"
+#include "scripts/recorder.h"
+#include "scripts/system.h"
 #include "standins/screencapture.h"
 #include "standins/script_forms.h"
 
