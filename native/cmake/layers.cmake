@@ -108,7 +108,7 @@ target_link_libraries(larkspur_platform PUBLIC larkspur_config)
 
 # The texts handed to osascript and to pages, with their escaping: functions of their arguments alone, on
 # the base layer only, so that the stand-ins which must recognise them read them without the core above.
-# The runners below the commands run some of them, so they sit under the services.
+# The layer sits under the services because the runners there hand some of them to osascript.
 set(SCRIPT_SEES ${BASE_SEES} scripts)
 larkspur_layer(larkspur_scripts SOURCES scripts/*.cpp SEES ${SCRIPT_SEES} DEPS larkspur_base)
 
