@@ -143,7 +143,7 @@ Result<HttpAnswer> loopback_get(uint16_t port, const std::string& path, std::chr
     HttpAnswer answer;
     if (!head->starts_with("HTTP/1.") || head->size() < 12) return failed("the answer is not HTTP");
     answer.status = std::atoi(head->c_str() + 9);
-    if (!header_value(*head, "Transfer-Encoding").empty()) return failed("the answer is chunked");
+    if (!header_value(*head, "Transfer-Encoding").empty()) return failed("the answer has a transfer coding");
     const std::string length = header_value(*head, "Content-Length");
     if (!length.empty()) {
         const uint64_t n = std::strtoull(length.c_str(), nullptr, 10);
