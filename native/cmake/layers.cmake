@@ -106,10 +106,16 @@ add_library(larkspur_platform STATIC ${SEAM_SOURCES})
 target_include_directories(larkspur_platform PRIVATE ${LARKSPUR_VIEWS}/larkspur_platform)
 target_link_libraries(larkspur_platform PUBLIC larkspur_config)
 
-set(SERVICE_SEES ${SEAM_SEES} net update store runners)
+# The texts handed to osascript and to pages, with their escaping: functions of their arguments alone, on
+# the base layer only, so that the stand-ins which must recognise them read them without the core above.
+# The layer sits under the services because the runners there hand some of them to osascript.
+set(SCRIPT_SEES ${BASE_SEES} scripts)
+larkspur_layer(larkspur_scripts SOURCES scripts/*.cpp SEES ${SCRIPT_SEES} DEPS larkspur_base)
+
+set(SERVICE_SEES ${SEAM_SEES} scripts net update store runners)
 larkspur_layer(larkspur_services SOURCES net/*.cpp update/*.cpp store/*.cpp runners/*.cpp
   SEES ${SERVICE_SEES}
-  DEPS larkspur_platform CURL::libcurl OpenSSL::SSL)
+  DEPS larkspur_platform larkspur_scripts CURL::libcurl OpenSSL::SSL)
 
 set(BRIDGE_SEES ${SERVICE_SEES} bridge)
 larkspur_layer(larkspur_bridge SOURCES bridge/*.cpp SEES ${BRIDGE_SEES} DEPS larkspur_services)
@@ -121,31 +127,46 @@ larkspur_layer(larkspur_commands SOURCES commands/*.cpp hotkeys/*.cpp scheduler.
 
 larkspur_layer(larkspur_app SOURCES app/*.cpp SEES ${COMMAND_SEES} app DEPS larkspur_commands)
 
-# The Linux backend: the seam's interfaces and the portable layers up to the bridge, never the commands.
-larkspur_view(larkspur_platform_linux ${BRIDGE_SEES})
-file(CREATE_LINK ${LARKSPUR_SRC}/platform/linux ${LARKSPUR_VIEWS}/larkspur_platform_linux/platform/linux SYMBOLIC)
+# The Linux backend, in two libraries. The desktop facilities (X11 input, taps, shortcuts, capture and
+# permissions, the keyring, the applications) see the seam and nothing above it, so the stand-ins can use
+# them; the window shell and the rest of the folder see the portable layers up to the bridge, never the
+# commands.
 larkspur_glob(LINUX_SOURCES RECURSE platform/linux/*.cpp)
-add_library(larkspur_platform_linux STATIC ${LINUX_SOURCES})
+set(LINUX_DESKTOP_SOURCES ${LINUX_SOURCES})
+list(FILTER LINUX_DESKTOP_SOURCES INCLUDE REGEX "/platform/linux/(x11_[a-z_]+|backends|desktop_apps|secret_service|stand_ins)\\.cpp$")
+set(LINUX_SHELL_SOURCES ${LINUX_SOURCES})
+list(REMOVE_ITEM LINUX_SHELL_SOURCES ${LINUX_DESKTOP_SOURCES})
+
+larkspur_view(larkspur_platform_linux ${SEAM_SEES})
+file(CREATE_LINK ${LARKSPUR_SRC}/platform/linux ${LARKSPUR_VIEWS}/larkspur_platform_linux/platform/linux SYMBOLIC)
+add_library(larkspur_platform_linux STATIC ${LINUX_DESKTOP_SOURCES})
 target_include_directories(larkspur_platform_linux PRIVATE ${LARKSPUR_VIEWS}/larkspur_platform_linux)
-target_link_libraries(larkspur_platform_linux PUBLIC larkspur_bridge PkgConfig::GUI PkgConfig::SECRET)
+target_link_libraries(larkspur_platform_linux PUBLIC larkspur_platform PkgConfig::GUI PkgConfig::SECRET)
+
+larkspur_view(larkspur_shell_linux ${BRIDGE_SEES})
+file(CREATE_LINK ${LARKSPUR_SRC}/platform/linux ${LARKSPUR_VIEWS}/larkspur_shell_linux/platform/linux SYMBOLIC)
+add_library(larkspur_shell_linux STATIC ${LINUX_SHELL_SOURCES})
+target_include_directories(larkspur_shell_linux PRIVATE ${LARKSPUR_VIEWS}/larkspur_shell_linux)
+target_link_libraries(larkspur_shell_linux PUBLIC larkspur_bridge larkspur_platform_linux PkgConfig::GUI)
 
 # Everything together, for the entry point, the tests and the benchmarks.
 add_library(larkspur_core INTERFACE)
 target_include_directories(larkspur_core INTERFACE ${LARKSPUR_SRC})
 target_compile_definitions(larkspur_core INTERFACE LARKSPUR_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/..")
-target_link_libraries(larkspur_core INTERFACE larkspur_app larkspur_platform_linux)
+target_link_libraries(larkspur_core INTERFACE larkspur_app larkspur_shell_linux)
 
-# The Linux build's stand-ins for programs the core runs by name (osascript, screencapture): above the
-# commands, whose script generators they read, and beside the Linux backend, whose facilities they use.
+# The Linux build's stand-ins for programs the core runs by name (osascript, screencapture): on the scripts,
+# whose generators they read, and on the Linux desktop facilities, which they use; nothing of the core
+# above (no services, bridge or commands).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
-larkspur_view(larkspur_standins ${COMMAND_SEES} standins)
+larkspur_view(larkspur_standins ${SCRIPT_SEES} platform standins)
 file(CREATE_LINK ${LARKSPUR_SRC}/platform/linux ${LARKSPUR_VIEWS}/larkspur_standins/platform/linux SYMBOLIC)
 larkspur_glob(STANDIN_SOURCES FLAT standins/*.cpp)
 # Their entry points, one program each, are built by CMakeLists.txt.
 larkspur_glob(STANDIN_ENTRY_POINTS FLAT standins/main/*.cpp)
 add_library(larkspur_standins STATIC ${STANDIN_SOURCES})
 target_include_directories(larkspur_standins PRIVATE ${LARKSPUR_VIEWS}/larkspur_standins)
-target_link_libraries(larkspur_standins PUBLIC larkspur_commands larkspur_platform_linux PkgConfig::GIO PkgConfig::ATSPI)
+target_link_libraries(larkspur_standins PUBLIC larkspur_scripts larkspur_platform_linux PkgConfig::GIO PkgConfig::ATSPI)
 
 larkspur_check_folders()

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/process.h"
+#include "runners/osascript.h"
+#include "scripts/system.h"
 #include "text/unicode.h"
-#include "text/utf8.h"
 
 namespace larkspur {
 namespace {
@@ -17,10 +17,10 @@ constexpr std::string_view kImageMarkers[] = {
 }  // namespace
 
 Result<bool> clipboard_has_image(platform::App&) {
-    auto run = platform::run_process({"osascript", "-e", CLIPBOARD_INFO_SCRIPT});
+    auto run = run_osascript(CLIPBOARD_INFO_SCRIPT);
     if (!run.ok()) return err("clipboard info 실패: " + run.error());
-    if (!run->success()) return err("clipboard info 실패: " + text::from_utf8_lossy(run->err));
-    const std::string info = text::to_lower(text::from_utf8_lossy(run->out));
+    if (!run->ok) return err("clipboard info 실패: " + run->err);
+    const std::string info = text::to_lower(run->out);
     if (text::trim(info).empty()) return false;
     for (auto marker : kImageMarkers)
         if (info.find(marker) != std::string::npos) return true;

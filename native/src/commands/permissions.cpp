@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "runners/runners.h"
+#include "runners/automation_probe.h"
 #include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/process.h"

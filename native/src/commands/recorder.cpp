@@ -15,6 +15,8 @@
 #include "commands/recorder/capture.h"
 #include "commands/recorder/pipeline.h"
 #include "commands/recorder/session_files.h"
+#include "runners/automation_probe.h"
+#include "runners/frontmost.h"
 #include "runners/runners.h"
 #include "json/json.h"
 #include "platform/backend.h"

@@ -9,7 +9,7 @@
 
 #include "bridge/emit.h"
 #include "commands/automation/capture.h"
-#include "runners/runners.h"
+#include "runners/frontmost.h"
 #include "store/workflow_store.h"
 #include "keys/keys.h"
 #include "platform/backend.h"

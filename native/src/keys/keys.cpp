@@ -139,4 +139,11 @@ const char* modifier_name(uint64_t flag) {
     return "";
 }
 
+std::string modifier_flags_text(uint64_t flags) {
+    std::string out;
+    for (uint64_t flag : {kFlagCommand, kFlagOption, kFlagControl, kFlagShift})
+        if (flags & flag) out += (out.empty() ? "" : "+") + std::string(modifier_name(flag));
+    return out.empty() ? "(none)" : out;
+}
+
 }  // namespace larkspur::keys

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +49,8 @@ uint64_t modifier_flag_of_alias(std::string_view lowered);
 uint64_t modifier_flag_of_vk(uint16_t vk);
 // "Command", "Option", "Control" or "Shift" for one flag.
 const char* modifier_name(uint64_t flag);
+// The modifiers of a set of flags for a log line, in the order Command, Option, Control, Shift and joined
+// by "+" ("Command+Shift"); "(none)" when it holds none of them.
+std::string modifier_flags_text(uint64_t flags);
 
 }  // namespace larkspur::keys

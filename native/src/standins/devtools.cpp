@@ -13,7 +13,6 @@
 #include <sstream>
 #include <variant>
 
-#include "net/http_client.h"
 
 namespace larkspur::standins {
 namespace {
@@ -21,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kConnectLimit = 5s;
+constexpr auto kRequestLimit = 10s;
 
 bool safe_id(std::string_view s) {
     if (s.empty() || s.size() > 128) return false;
@@ -107,19 +107,8 @@ std::optional<ActivePort> read_active_port(const std::string& folder) {
     return ActivePort{uint16_t(p), path};
 }
 
-net::HttpClient& http() {
-    static net::HttpClient client([] {
-        net::HttpOptions o;
-        o.allow_loopback_http = true;
-        o.connect_timeout = 2s;
-        o.total_timeout = 10s;
-        return o;
-    }());
-    return client;
-}
-
 Result<json::Value> get_json(uint16_t port, const std::string& path) {
-    auto r = http().request("GET", "http://127.0.0.1:" + std::to_string(port) + path);
+    auto r = loopback_get(port, path, kRequestLimit);
     if (!r) return err(r.error());
     if (r->status != 200) return err("the browser answered " + std::to_string(r->status) + " to " + path);
     auto parsed = json::parse(r->body);

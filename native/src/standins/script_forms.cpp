@@ -1,10 +1,8 @@
 #include "standins/script_forms.h"
 
-#include "commands/clipboard.h"
-#include "commands/recorder/scripts.h"
-#include "commands/system/scripts.h"
-#include "commands/web/page_scripts.h"
-#include "runners/runners.h"
+#include "scripts/page.h"
+#include "scripts/recorder.h"
+#include "scripts/system.h"
 #include "standins/literals.h"
 #include "standins/performers.h"
 

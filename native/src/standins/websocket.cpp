@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include "support/crypto.h"
 #include "text/os_error.h"
@@ -49,45 +51,131 @@ std::string header_value(std::string_view head, std::string_view name) {
     return std::string(text::trim(head.substr(from, end - from)));
 }
 
-}  // namespace
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
-WebSocket::~WebSocket() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-Status WebSocket::fill(size_t n, std::optional<std::chrono::steady_clock::time_point> until) {
+// Appends what the socket has next; false when the other end has closed it.
+Result<bool> read_some(int fd, std::string& buffer, Deadline until) {
     char chunk[16 * 1024];
-    while (buffer_.size() < n) {
+    for (;;) {
         int wait = -1;
         if (until) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
             if (left.count() <= 0) return err("the browser did not answer in time");
             wait = int(left.count());
         }
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return err(text::os_error_text(errno));
         if (ready == 0) continue;
-        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return err(text::os_error_text(errno));
-        if (got == 0) return err("the browser closed the connection");
-        buffer_.append(chunk, size_t(got));
+        if (got == 0) return false;
+        buffer.append(chunk, size_t(got));
+        return true;
+    }
+}
+
+// At least n bytes in the buffer.
+Status fill(int fd, std::string& buffer, size_t n, Deadline until) {
+    while (buffer.size() < n) {
+        auto more = read_some(fd, buffer, until);
+        if (!more) return err(more.error());
+        if (!*more) return err("the browser closed the connection");
     }
     return ok_status();
 }
 
+// A connected socket to 127.0.0.1:port, closed with the holder.
+class Socket {
+public:
+    static Result<Socket> connect(uint16_t port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return err(text::os_error_text(errno));
+        Socket s(fd);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return err(text::os_error_text(errno));
+        return s;
+    }
+    Socket(Socket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Socket& operator=(Socket&&) = delete;
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    explicit Socket(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// The head of an answer (status line and headers, ending in one CRLF), taken off the front of the buffer.
+Result<std::string> read_head(int fd, std::string& buffer, Deadline until, const char* too_long) {
+    size_t end;
+    while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
+        if (buffer.size() > kMaxHead) return err(too_long);
+        if (auto got = fill(fd, buffer, buffer.size() + 1, until); !got) return err(got.error());
+    }
+    std::string head = buffer.substr(0, end + 2);
+    buffer.erase(0, end + 4);
+    return head;
+}
+
+}  // namespace
+
+Result<HttpAnswer> loopback_get(uint16_t port, const std::string& path, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
+    auto failed = [&](const std::string& why) { return err("request to " + url + " failed: " + why); };
+    auto socket = Socket::connect(port);
+    if (!socket) return failed(socket.error());
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+    if (auto sent = write_all(socket->fd(), request); !sent) return failed(sent.error());
+    std::string buffer;
+    auto head = read_head(socket->fd(), buffer, until, "the answer's head is too long");
+    if (!head) return failed(head.error());
+    HttpAnswer answer;
+    if (!head->starts_with("HTTP/1.") || head->size() < 12) return failed("the answer is not HTTP");
+    answer.status = std::atoi(head->c_str() + 9);
+    if (!header_value(*head, "Transfer-Encoding").empty()) return failed("the answer has a transfer coding");
+    const std::string length = header_value(*head, "Content-Length");
+    if (!length.empty()) {
+        const uint64_t n = std::strtoull(length.c_str(), nullptr, 10);
+        if (n > kMaxMessage) return failed("the answer is too long");
+        if (auto got = fill(socket->fd(), buffer, size_t(n), until); !got) return failed(got.error());
+        buffer.resize(size_t(n));
+    } else {
+        for (;;) {
+            if (buffer.size() > kMaxMessage) return failed("the answer is too long");
+            auto more = read_some(socket->fd(), buffer, until);
+            if (!more) return failed(more.error());
+            if (!*more) break;
+        }
+    }
+    answer.body = std::move(buffer);
+    return answer;
+}
+
+WebSocket::~WebSocket() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Status WebSocket::fill(size_t n, std::optional<std::chrono::steady_clock::time_point> until) {
+    return larkspur::standins::fill(fd_, buffer_, n, until);
+}
+
 Result<WebSocket> WebSocket::connect(uint16_t port, const std::string& path, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return err(text::os_error_text(errno));
-    WebSocket ws(fd);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return err(text::os_error_text(errno));
+    auto socket = Socket::connect(port);
+    if (!socket) return err(socket.error());
+    const int fd = socket->fd();
+    WebSocket ws(socket->release());
     auto nonce = crypto::random_bytes(16);
     if (!nonce) return err(nonce.error());
     const std::string key = crypto::base64_encode(*nonce);
@@ -95,13 +183,9 @@ Result<WebSocket> WebSocket::connect(uint16_t port, const std::string& path, std
                                 "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                                 "\r\nSec-WebSocket-Version: 13\r\n\r\n";
     if (auto sent = write_all(fd, request); !sent) return err(sent.error());
-    size_t end;
-    while ((end = ws.buffer_.find("\r\n\r\n")) == std::string::npos) {
-        if (ws.buffer_.size() > kMaxHead) return err("the browser's answer to the upgrade is too long");
-        if (auto got = ws.fill(ws.buffer_.size() + 1, until); !got) return err(got.error());
-    }
-    const std::string head = ws.buffer_.substr(0, end + 2);
-    ws.buffer_.erase(0, end + 4);
+    auto read = read_head(fd, ws.buffer_, until, "the browser's answer to the upgrade is too long");
+    if (!read) return err(read.error());
+    const std::string& head = *read;
     if (!head.starts_with("HTTP/1.1 101"))
         return err("the browser refused the connection: " + head.substr(0, head.find("\r\n")));
     if (header_value(head, "Sec-WebSocket-Accept") != crypto::base64_encode(sha1(key + kAcceptSuffix)))

@@ -1,6 +1,6 @@
 #pragma once
-// A WebSocket client (RFC 6455) for the browser's DevTools endpoint on the loopback interface: text
-// messages only, pings answered, nothing compressed.
+// The browser's DevTools endpoint on the loopback interface: a plain GET for its lists, and a WebSocket
+// client (RFC 6455) for its sessions: text messages only, pings answered, nothing compressed.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,15 @@
 #include "support/result.h"
 
 namespace larkspur::standins {
+
+struct HttpAnswer {
+    int status = 0;
+    std::string body;
+};
+
+// GET path from 127.0.0.1:port with the connection closed after it; the time limit covers it all. Any
+// status is an answer; the error ("request to <url> failed: <reason>") is for what kept one from arriving.
+Result<HttpAnswer> loopback_get(uint16_t port, const std::string& path, std::chrono::milliseconds limit);
 
 class WebSocket {
 public:

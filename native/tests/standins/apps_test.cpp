@@ -7,7 +7,10 @@
 
 #include "commands/system/actions.h"
 #include "fake_app.h"
+#include "runners/automation_probe.h"
+#include "runners/frontmost.h"
 #include "runners/runners.h"
+#include "scripts/system.h"
 #include "standins/desktop_support.h"
 #include "standins/script_forms.h"
 #include "standins/x11_windows.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "commands/clipboard.h"
-#include "commands/web/page_scripts.h"
+#include "scripts/page.h"
 #include "fake_app.h"
 #include "runners/runners.h"
 #include "standins/desktop_support.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/web/page_scripts.h"
+#include "scripts/page.h"
 
 using namespace larkspur;
 

@@ -11,7 +11,6 @@
 
 #include "commands/automation/keycodes.h"
 #include "commands/automation/shortcut.h"
-#include "runners/runners.h"
 #include "hotkeys.h"
 #include "keys/keys.h"
 #include "platform/global_shortcuts.h"
@@ -154,7 +153,7 @@ struct Answers {
     std::optional<uint16_t> keysym_to_vk(unsigned long ks) { return platform::linux_x11::keysym_to_vk(ks); }
     uint64_t modifier_flag_of_keysym(unsigned long ks) { return platform::linux_x11::modifier_flag_of_keysym(ks); }
     uint64_t flags_of_x_state(unsigned s) { return platform::linux_x11::flags_of_x_state(s); }
-    std::string modifier_flags_text(uint64_t f) { return larkspur::modifier_flags_text(f); }
+    std::string modifier_flags_text(uint64_t f) { return keys::modifier_flags_text(f); }
 };
 
 }  // namespace
@@ -186,4 +185,11 @@ TEST(KeyTable, OneRowPerCodeAndPerVirtualKey) {
         }
     }
     EXPECT_EQ(codes.size(), 215u);
+}
+
+TEST(KeyTable, ModifierFlagsText) {
+    EXPECT_EQ(keys::modifier_flags_text(0), "(none)");
+    EXPECT_EQ(keys::modifier_flags_text(0xFFFF), "(none)");
+    EXPECT_EQ(keys::modifier_flags_text(0x120000), "Command+Shift");
+    EXPECT_EQ(keys::modifier_flags_text(0x1E0000 | 0x100), "Command+Option+Control+Shift");
 }

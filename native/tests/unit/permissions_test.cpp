@@ -6,7 +6,7 @@
 #include "fakes/tool_fakes.h"
 #include "platform/backend.h"
 #include "platform/linux/x11.h"
-#include "runners/runners.h"
+#include "runners/automation_probe.h"
 
 using namespace larkspur;
 using larkspur::testing::ToolFakes;

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "runners/automation_probe.h"
+#include "runners/frontmost.h"
 #include "runners/runners.h"
+#include "scripts/escape.h"
 
 using namespace larkspur;
 namespace fs = std::filesystem;
@@ -177,11 +180,7 @@ TEST_F(Runners, ProbeMarkersAndOtherOutcomes) {
     EXPECT_EQ(automation_probed_at_ms(), clock);  // stored before the run
 }
 
-TEST(RunnerHelpers, ModifierFlagsTextAndClock) {
-    EXPECT_EQ(modifier_flags_text(0), "(none)");
-    EXPECT_EQ(modifier_flags_text(0xFFFF), "(none)");
-    EXPECT_EQ(modifier_flags_text(0x120000), "Command+Shift");
-    EXPECT_EQ(modifier_flags_text(0x1E0000 | 0x100), "Command+Option+Control+Shift");
+TEST(RunnerHelpers, Clock) {
     int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
     int64_t n = now_ms();

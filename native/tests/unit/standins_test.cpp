@@ -1,15 +1,16 @@
 // The stand-in osascript's recogniser: every form is read back from the core's own generator, the core's
-// scripts come back with their texts, and anything else is refused.
+// scripts come back with their texts, and anything else is refused. Also the stand-ins' own small parts:
+// the search path, the screencapture arguments, the plain GET of the DevTools endpoint.
 #include <gtest/gtest.h>
 
-#include "commands/clipboard.h"
-#include "commands/recorder/scripts.h"
-#include "commands/system/scripts.h"
-#include "commands/web/page_scripts.h"
+#include "fakes/stand_in_server.h"
 #include "platform/linux/stand_ins.h"
-#include "runners/runners.h"
+#include "scripts/page.h"
+#include "scripts/recorder.h"
+#include "scripts/system.h"
 #include "standins/screencapture.h"
 #include "standins/script_forms.h"
+#include "standins/websocket.h"
 
 using namespace larkspur;
 using namespace larkspur::standins;
@@ -164,3 +165,31 @@ TEST(ScreenCaptureStandIn, OnlyTheKeyframeArgumentsAreKnown) {
 }
 
 }  // namespace
+
+TEST(DevToolsGet, TheBodyByItsLengthOrUntilTheCloseAndWhatKeptAnAnswerFromArriving) {
+    using fakes::StandInReply;
+    fakes::StandInServer browser;
+    browser.script(StandInReply(200, "[{\"id\":\"a\"}]"));
+    browser.script(StandInReply::exact("HTTP/1.1 404 Not Found\r\n\r\nno such list"));
+    browser.script(StandInReply::exact("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"));
+    browser.script(StandInReply::none());
+    const auto limit = std::chrono::seconds(10);
+    const std::string url = browser.url("/json/list");
+
+    auto listed = loopback_get(browser.port(), "/json/list", limit);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed->status, 200);
+    EXPECT_EQ(listed->body, "[{\"id\":\"a\"}]");
+    ASSERT_EQ(browser.requests().size(), 1u);
+    EXPECT_EQ(browser.requests()[0].target, "/json/list");
+
+    auto missing = loopback_get(browser.port(), "/json/list", limit);
+    ASSERT_TRUE(missing.ok()) << missing.error();
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(missing->body, "no such list");
+
+    EXPECT_EQ(loopback_get(browser.port(), "/json/list", limit).error(),
+              "request to " + url + " failed: the answer has a transfer coding");
+    EXPECT_EQ(loopback_get(browser.port(), "/json/list", limit).error(),
+              "request to " + url + " failed: the browser closed the connection");
+}

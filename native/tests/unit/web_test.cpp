@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runners/runners.h"
 #include "commands/web.h"
-#include "commands/web/page_scripts.h"
+#include "scripts/escape.h"
+#include "scripts/page.h"
 #include "fake_app.h"
 #include "fakes/tool_fakes.h"
 #include "support/diag.h"

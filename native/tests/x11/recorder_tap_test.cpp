@@ -15,7 +15,8 @@
 #include "json/json.h"
 #include "platform/backend.h"
 #include "platform/event_tap.h"
-#include "runners/runners.h"
+#include "runners/automation_probe.h"
+#include "runners/frontmost.h"
 #include "x11/client.h"  // with the X headers
 
 using namespace larkspur;

@@ -8,7 +8,7 @@
 
 #include "commands/automation.h"
 #include "text/text_util.h"
-#include "runners/runners.h"
+#include "keys/keys.h"
 #include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
@@ -80,7 +80,7 @@ void observe_os_key_events(std::shared_ptr<platform::EventTaps> taps, std::share
 
 std::string post_line(const char* form, const std::string& name, const platform::KeyEvent& e) {
     return fmt::format("\u2502  CGEventPost {}{}  type={}  vk=0x{}  flags=0x{} ({})", form, name, e.type, hex2(e.vk),
-                       hex8(e.flags), modifier_flags_text(e.flags));
+                       hex8(e.flags), keys::modifier_flags_text(e.flags));
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ std::string debug_option(const std::optional<std::string>& s) {
 
 std::string on_diagnostic_key_event(const platform::TapEvent& e) {
     return fmt::format("  OS received: type={:<14} vk=0x{} ({:>3})  flags=0x{} ({})", type_name(e.type), hex2(e.vk),
-                       e.vk, hex8(e.flags), modifier_flags_text(e.flags));
+                       e.vk, hex8(e.flags), keys::modifier_flags_text(e.flags));
 }
 
 std::vector<const ModifierKey*> select_modifiers(const std::vector<std::string>& requested) {
@@ -154,7 +154,7 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
     say("\u2502 [simulate_shortcut] SENDING events");
     say("\u2502  input:  modifiers=" + debug_list(modifiers) + "  key=\"" + key + "\"  code=" + debug_option(code));
     say(fmt::format("\u2502  resolved via: {}  \u2192 vk=0x{} ({})  flags=0x{} ({})", plan.via, hex2(plan.vk), plan.vk,
-                    hex8(plan.flags), modifier_flags_text(plan.flags)));
+                    hex8(plan.flags), keys::modifier_flags_text(plan.flags)));
     say("\u2502");
     for (const auto* m : plan.modifiers)
         say(fmt::format("\u2502  \u2192 FlagsChanged Down: {}  (vk=0x{})", m->name, hex2(m->keycode)));

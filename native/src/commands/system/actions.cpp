@@ -6,11 +6,10 @@
 #include <string_view>
 
 #include "commands/automation.h"
-#include "commands/system/scripts.h"
 #include "runners/runners.h"
 #include "config/app_config.h"
 #include "json/json.h"
-#include "platform/process.h"
+#include "scripts/system.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 #include "text/os_error.h"
@@ -59,10 +58,7 @@ Result<std::string> control_system_app(platform::App&, const std::string& app_na
     auto script = system_app_script(action, app_name);
     if (!script) return err("Unsupported action: " + action);
     diag::out("Executing System App Control: App '" + app_name + "', Action '" + action + "'");
-    auto run = platform::run_process({"osascript", "-e", *script});
-    if (!run.ok()) return err("Execution failed: " + run.error());
-    if (!run->success()) return err(text::from_utf8_lossy(run->err));
-    return text::from_utf8_lossy(run->out);
+    return applescript_output(*script);
 }
 
 Result<std::string> execute_applescript(platform::App&, const std::string& script) { return run_applescript(script); }

@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "text/text_util.h"
+#include "runners/osascript.h"
 #include "runners/runners.h"
 #include "commands/web.h"
-#include "commands/web/page_scripts.h"
-#include "platform/process.h"
+#include "scripts/page.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -69,10 +69,10 @@ Result<bool> check_browser_dom_ready(platform::App&, const std::string& browser_
     if (!script)
         return err("Unsupported browser for DOM ready check: " + browser_name +
                    ". Only 'Google Chrome' and 'Safari' are supported.");
-    auto run = platform::run_process({"osascript", "-e", *script});
+    auto run = run_osascript(*script);
     if (!run) return err("Execution failed: " + run.error());
-    if (!run->success()) return err("AppleScript failed: " + text_util::lossy_utf8(run->err));
-    std::string state = text_util::trim(text_util::lossy_utf8(run->out));
+    if (!run->ok) return err("AppleScript failed: " + run->err);
+    std::string state(text::trim(run->out));
     diag::out("Browser readyState check result for '" + browser_name + "': '" + state + "'");
     return state == "complete";
 }

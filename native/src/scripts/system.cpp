@@ -1,6 +1,6 @@
-#include "commands/system/scripts.h"
+#include "scripts/system.h"
 
-#include "runners/runners.h"
+#include "scripts/escape.h"
 #include "text/unicode.h"
 
 namespace larkspur {
@@ -26,6 +26,11 @@ std::optional<std::string> system_app_script(const std::string& action, const st
 
 std::string open_app_block_script(const std::string& app_name) {
     return "tell application \"" + escape_string_literal(app_name) + "\" to activate";
+}
+
+std::string notification_script(const std::string& title, const std::string& message) {
+    return "display notification \"" + escape_string_literal(message) + "\" with title \"" + escape_string_literal(title) +
+           "\"";
 }
 
 }  // namespace larkspur

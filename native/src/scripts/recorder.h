@@ -1,9 +1,7 @@
 #pragma once
-// The scripts the recorder runs through osascript, and the one runner for its own queries.
+// The scripts the recorder runs through osascript.
 #include <optional>
 #include <string>
-
-#include "json/json.h"
 
 namespace larkspur::recorder {
 
@@ -19,17 +17,5 @@ std::optional<std::string> tab_query_script(const std::string& browser);
 extern const std::string PAGE_PROBE_SCRIPT;
 // The probe inside the AppleScript that runs it in the browser's front page.
 std::optional<std::string> page_probe_wrapper(const std::string& browser);
-
-// What the page probe answered: as it came, or with the quotes of a string result taken off.
-std::optional<json::Value> parse_page_probe_answer(const std::string& raw);
-
-// osascript -e script, without the runner's log line and bounded in time: the decoded standard output
-// when it succeeded; `late` when it was stopped at the time limit.
-struct QueryAnswer {
-    std::optional<std::string> out;
-    bool late = false;
-};
-QueryAnswer ask_osascript(const std::string& script);
-std::optional<std::string> query_osascript(const std::string& script);
 
 }  // namespace larkspur::recorder

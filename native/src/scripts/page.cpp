@@ -1,6 +1,6 @@
-#include "commands/web/page_scripts.h"
+#include "scripts/page.h"
 
-#include "runners/runners.h"
+#include "scripts/escape.h"
 #include "text/unicode.h"
 
 namespace larkspur::web {

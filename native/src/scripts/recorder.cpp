@@ -1,12 +1,8 @@
-#include "commands/recorder/scripts.h"
+#include "scripts/recorder.h"
 
-#include <chrono>
-#include <variant>
-
-#include "commands/web/page_scripts.h"
-#include "text/text_util.h"
-#include "runners/runners.h"
-#include "platform/process.h"
+#include "scripts/escape.h"
+#include "scripts/page.h"
+#include "text/unicode.h"
 
 namespace larkspur::recorder {
 
@@ -114,38 +110,12 @@ const std::string PAGE_PROBE_SCRIPT =
 
 std::optional<std::string> page_probe_wrapper(const std::string& browser) {
     // Safari and Chrome run it as the web actions run theirs; Arc takes Chrome's statements.
-    if (text_util::lower(browser) == "safari") return web::wrap_page_script(web::Browser::safari, PAGE_PROBE_SCRIPT);
+    if (text::to_lower(browser) == "safari") return web::wrap_page_script(web::Browser::safari, PAGE_PROBE_SCRIPT);
     if (browser == "Google Chrome") return web::wrap_page_script(web::Browser::chrome, PAGE_PROBE_SCRIPT);
     if (browser == "Arc")
         return "tell application \"Arc\"\ntell active tab of front window\nexecute javascript \"" +
                escape_string_literal(PAGE_PROBE_SCRIPT) + "\"\nend tell\nend tell";
     return std::nullopt;
 }
-
-std::optional<json::Value> parse_page_probe_answer(const std::string& raw) {
-    std::string cleaned = raw;
-    size_t from = cleaned.find_first_not_of('"');
-    if (from == std::string::npos) cleaned.clear();
-    else cleaned = cleaned.substr(from, cleaned.find_last_not_of('"') - from + 1);
-    for (size_t at = 0; (at = cleaned.find("\\\"", at)) != std::string::npos;) cleaned.replace(at, 2, "\""), ++at;
-    const std::string* tries[] = {&cleaned, &raw};
-    for (const std::string* text : tries) {
-        auto parsed = json::parse(*text);
-        if (auto* v = std::get_if<json::Value>(&parsed)) return std::move(*v);
-    }
-    return std::nullopt;
-}
-
-QueryAnswer ask_osascript(const std::string& script) {
-    platform::ProcessOptions options;
-    options.timeout = std::chrono::milliseconds(5000);
-    auto run = platform::run_process({"osascript", "-e", script}, options);
-    if (!run) return {};
-    if (run->timed_out) return {std::nullopt, true};
-    if (!run->success()) return {};
-    return {text_util::lossy_utf8(run->out), false};
-}
-
-std::optional<std::string> query_osascript(const std::string& script) { return ask_osascript(script).out; }
 
 }  // namespace larkspur::recorder
