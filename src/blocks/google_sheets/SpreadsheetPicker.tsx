@@ -1,7 +1,7 @@
-// The spreadsheet: picked from the account's list, or its id typed where there is no list.
+// The spreadsheet: picked from the account's spreadsheets, or its id typed.
 import { googleText as t } from '../../i18n/google';
-import { FIELD_CLASS } from '../ui';
 import { storedIdLabel, type SpreadsheetItem } from './model';
+import { PickOrType } from './PickOrType';
 
 export interface SpreadsheetPickerProps {
   /** Offer the list (connected, and not typing the id). */
@@ -14,30 +14,16 @@ export interface SpreadsheetPickerProps {
   onType: (id: string) => void;
 }
 
-export function SpreadsheetPicker({ listed, value, spreadsheets, loading, disabled, onPick, onType }: SpreadsheetPickerProps) {
-  if (!listed) {
-    return (
-      <input
-        className={FIELD_CLASS}
-        data-testid="sheets-spreadsheet-id"
-        placeholder={t('sheets.idPlaceholder')}
-        value={value}
-        disabled={disabled}
-        onChange={(e) => onType(e.target.value)}
-      />
-    );
-  }
-  // A stored id the list does not hold stays choosable, so opening the editor never loses it.
-  const storedIdMissing = !!value.trim() && !spreadsheets.some((s) => s.id === value);
+export function SpreadsheetPicker({ spreadsheets, loading, value, ...rest }: SpreadsheetPickerProps) {
   return (
-    <select className={FIELD_CLASS} data-testid="sheets-spreadsheet" value={value} disabled={disabled} onChange={(e) => onPick(e.target.value)}>
-      <option value="">{loading ? t('sheets.loadingSpreadsheets') : t('sheets.pickSpreadsheet')}</option>
-      {storedIdMissing && <option value={value}>{storedIdLabel(t('sheets.storedId'), value)}</option>}
-      {spreadsheets.map((s) => (
-        <option key={s.id} value={s.id}>
-          {s.name}
-        </option>
-      ))}
-    </select>
+    <PickOrType
+      {...rest}
+      value={value}
+      options={spreadsheets.map((s) => ({ key: s.id, value: s.id, label: s.name }))}
+      prompt={loading ? t('sheets.loadingSpreadsheets') : t('sheets.pickSpreadsheet')}
+      storedLabel={storedIdLabel(t('sheets.storedId'), value)}
+      placeholder={t('sheets.idPlaceholder')}
+      testIds={{ select: 'sheets-spreadsheet', input: 'sheets-spreadsheet-id' }}
+    />
   );
 }

@@ -1,7 +1,7 @@
-// The tab: picked from the spreadsheet's tabs, or its name typed where there is no list.
+// The tab: picked from the spreadsheet's tabs, or its name typed.
 import { googleText as t } from '../../i18n/google';
-import { FIELD_CLASS } from '../ui';
 import type { TabItem } from './model';
+import { PickOrType } from './PickOrType';
 
 export interface TabPickerProps {
   /** Offer the list (connected, a spreadsheet chosen, and not typing the id). */
@@ -13,38 +13,18 @@ export interface TabPickerProps {
   onChange: (title: string) => void;
 }
 
-export function TabPicker({ listed, value, tabs, loading, disabled, onChange }: TabPickerProps) {
-  if (!listed) {
-    return (
-      <input
-        className={FIELD_CLASS}
-        data-testid="sheets-sheet-name"
-        placeholder={t('sheets.sheetPlaceholder')}
-        value={value}
-        disabled={disabled}
-        onChange={(e) => onChange(e.target.value)}
-      />
-    );
-  }
-  const storedSheetMissing = !!value.trim() && !tabs.some((tab) => tab.title === value);
+export function TabPicker({ tabs, loading, value, onChange, ...rest }: TabPickerProps) {
   return (
-    <select
-      className={FIELD_CLASS}
-      data-testid="sheets-tab"
+    <PickOrType
+      {...rest}
       value={value}
-      disabled={disabled}
-      onChange={(e) => {
-        const title = e.target.value;
-        if (title) onChange(title);
-      }}
-    >
-      <option value="">{loading ? t('sheets.loadingTabs') : t('sheets.pickTab')}</option>
-      {storedSheetMissing && <option value={value}>{value}</option>}
-      {tabs.map((tab) => (
-        <option key={`${tab.sheetId}-${tab.title}`} value={tab.title}>
-          {tab.title}
-        </option>
-      ))}
-    </select>
+      options={tabs.map((tab) => ({ key: `${tab.sheetId}-${tab.title}`, value: tab.title, label: tab.title }))}
+      prompt={loading ? t('sheets.loadingTabs') : t('sheets.pickTab')}
+      storedLabel={value}
+      placeholder={t('sheets.sheetPlaceholder')}
+      testIds={{ select: 'sheets-tab', input: 'sheets-sheet-name' }}
+      onPick={onChange}
+      onType={onChange}
+    />
   );
 }
