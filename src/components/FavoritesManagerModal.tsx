@@ -1,8 +1,7 @@
 // Editing the favourites: a list on the left, details or the editor of one entry on the right.
 import { Star } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
-import type { InstalledApp } from '../lib/installedApp';
-import { useChordRecorder } from '../hooks/useChordRecorder';
+import { useEffect, useState } from 'react';
+import { useChromeProfiles } from '../hooks/useChromeProfiles';
 import { dialogText as t } from '../i18n/dialogs';
 import { urlProblem } from '../lib/favoriteOpen';
 import {
@@ -17,93 +16,16 @@ import {
   type FavoriteItem,
   type FavoriteKind,
 } from '../lib/favorites';
-import type { KeyChord } from '../lib/keyboardChord';
-import { errorText, isNativeShell, safeInvoke } from '../lib/shellBridge';
+import type { InstalledApp } from '../lib/installedApp';
 import AppPicker from './AppPicker';
+import { FavoriteShortcutRecorder } from './FavoriteShortcutRecorder';
 import { ListDialog, ListDialogRow } from './ListDialog';
 import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
-
-
-export interface ChromeProfile {
-  directory: string;
-  name: string;
-}
-
-const DEFAULT_PROFILES: ChromeProfile[] = [{ directory: 'Default', name: 'Default' }];
-
-function readProfiles(answer: unknown): ChromeProfile[] {
-  if (!Array.isArray(answer)) return [];
-  return answer
-    .filter((p): p is Record<string, unknown> => !!p && typeof p === 'object' && typeof (p as ChromeProfile).directory === 'string')
-    .map((p) => ({ directory: p.directory as string, name: typeof p.name === 'string' ? p.name : (p.directory as string) }));
-}
-
-/** The Chrome profiles to offer, and the error text when they could not be read. */
-export async function loadChromeProfiles(): Promise<{ profiles: ChromeProfile[]; error: string }> {
-  if (!isNativeShell()) return { profiles: DEFAULT_PROFILES, error: '' };
-  try {
-    const list = readProfiles(await safeInvoke('list_chrome_profiles'));
-    return { profiles: list.length ? list : DEFAULT_PROFILES, error: '' };
-  } catch (e) {
-    return { profiles: DEFAULT_PROFILES, error: errorText(e) };
-  }
-}
 
 const INPUT =
   'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';
 const SMALL = SMALL_BUTTON;
 const GHOST = GHOST_BUTTON;
-
-function ShortcutRecorder({
-  draft,
-  clash,
-  onChange,
-}: {
-  draft: FavoriteItem;
-  clash: FavoriteItem | undefined;
-  onChange: (shortcut: FavoriteItem['shortcut']) => void;
-}) {
-  const button = useRef<HTMLButtonElement>(null);
-  const { recording, setRecording } = useChordRecorder(
-    (c: KeyChord) => onChange(c.code ? { modifiers: c.modifiers, key: c.key, code: c.code } : { modifiers: c.modifiers, key: c.key }),
-    button,
-    { escapeCancels: true },
-  );
-  const label = favoriteShortcutLabel(draft);
-  return (
-    <div className="flex flex-col gap-1.5" data-testid="favorite-shortcut">
-      <div className="text-[11px] font-medium text-[#d1d1d6]">
-        {t('favorites.shortcut')}
-        <span className="text-[#8e8e93]">{t('favorites.shortcutOnly')}</span>
-      </div>
-      <div className="flex items-center gap-2">
-        <button
-          ref={button}
-          type="button"
-          title={t('favorites.recordTitle')}
-          onClick={() => setRecording(true)}
-          data-recording={recording ? 'true' : 'false'}
-          className={
-            'h-8 min-w-[96px] rounded-lg px-3 font-mono text-xs ring-1 ' +
-            (recording ? 'bg-[#ffd60a]/15 text-[#ffd60a] ring-[#ffd60a]/50' : 'bg-[#1a1a1d] text-[#f2f2f4] ring-white/10 hover:ring-white/25')
-          }
-        >
-          {recording || !label ? t('favorites.pressKeys') : label}
-        </button>
-        {label && (
-          <button type="button" className={GHOST} onClick={() => onChange(undefined)}>
-            {t('favorites.clear')}
-          </button>
-        )}
-      </div>
-      {clash ? (
-        <div className="text-[10px] text-[#ff6961]" data-testid="favorite-clash">{t('favorites.clash', { title: clash.title })}</div>
-      ) : (
-        <div className="text-[10px] text-[#8e8e93]">{t('favorites.shortcutHint')}</div>
-      )}
-    </div>
-  );
-}
 
 export interface FavoritesManagerModalProps {
   open: boolean;
@@ -118,8 +40,7 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
   const [draft, setDraft] = useState<FavoriteItem | null>(null);
   const [confirmId, setConfirmId] = useState<string | null>(null);
   const [urlError, setUrlError] = useState('');
-  const [profiles, setProfiles] = useState<ChromeProfile[]>(DEFAULT_PROFILES);
-  const [profileError, setProfileError] = useState('');
+  const { profiles, error: profileError } = useChromeProfiles(open);
 
   useEffect(() => {
     if (!open) return;
@@ -129,13 +50,6 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
     setDraft(null);
     setConfirmId(null);
     setUrlError('');
-    let live = true;
-    void loadChromeProfiles().then((r) => {
-      if (!live) return;
-      setProfiles(r.profiles);
-      setProfileError(r.error);
-    });
-    return () => void (live = false);
   }, [open]);
 
   if (!open) return null;
@@ -262,7 +176,7 @@ export default function FavoritesManagerModal({ open, onClose, installedApps = [
           )}
         </>
       )}
-      <ShortcutRecorder draft={draft} clash={clash} onChange={(shortcut) => patch({ shortcut })} />
+      <FavoriteShortcutRecorder draft={draft} clash={clash} onChange={(shortcut) => patch({ shortcut })} />
       <div className="flex gap-2">
         <button type="button" className={SMALL + ' bg-[#ffd60a] text-[#1c1c1e] hover:bg-[#ffe04a]'} onClick={save}>
           {t('lists.save')}

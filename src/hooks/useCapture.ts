@@ -30,5 +30,11 @@ export function useCapture({ addLog }: { addLog: AddLog }) {
     (blockId: string) => startCapture(blockId, { setIsCapturing, setCapturingBlockId }, addLog),
     [addLog, setCapturingBlockId],
   );
-  return { isCapturing, setIsCapturing, capturingBlockId, setCapturingBlockId, capturingBlockIdRef, startCaptureMode };
+  /** The overlay's cancel: ends the capture here and asks the core to stop listening. */
+  const cancelCapture = useCallback(() => {
+    setIsCapturing(false);
+    setCapturingBlockId(null);
+    safeInvoke('cancel_capture').catch(() => {});
+  }, [setCapturingBlockId]);
+  return { isCapturing, setIsCapturing, capturingBlockId, setCapturingBlockId, capturingBlockIdRef, startCaptureMode, cancelCapture };
 }

@@ -115,7 +115,8 @@ describe('Google connection dialog', () => {
     await dialog.waitFor({ state: 'detached' });
     await expect.poll(() => editor.getByTestId('sheets-connection').innerText()).toContain('Google 연결됨 · kim@example.com');
     await app.bridge.waitForCall('google_drive_list_spreadsheets');
-    expect(await editor.getByTestId('sheets-spreadsheet').innerText()).toContain('예산');
+    // The call is counted as it is made; its answer reaches the list a moment later.
+    await expect.poll(() => editor.getByTestId('sheets-spreadsheet').innerText()).toContain('예산');
 
     await editor.getByTestId('sheets-open-dialog').click();
     // The dialog asks for the status again as it opens.
