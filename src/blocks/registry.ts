@@ -1,6 +1,5 @@
-// Every block type the interface knows, in palette order: this list is the one place a block type is named
-// outside its folder. A folder `blocks/<type>/` holds the module (index), its value codec and choices (model)
-// and its editor (fields).
+// Every block type the interface knows, in palette order: the one list of block types. A folder
+// `blocks/<type>/` holds the module (index), its value codec and choices (model) and its editor (fields).
 import type { KeyChord } from '../lib/keyboardChord';
 import { PLAIN_OUTPUT_SCHEMA, type OutputSchemaField } from '../lib/stepSchemas';
 import type { WorkflowBlock } from '../lib/workflowGraph';
