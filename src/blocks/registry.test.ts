@@ -1,4 +1,4 @@
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { DICTIONARIES } from '../i18n/dictionaries';
 import { blockLabelFor, groupLabelFor } from '../i18n';
@@ -94,6 +94,11 @@ describe('fixed data', () => {
 });
 
 describe('what the registry ties together', () => {
+  it('every block folder is in the registry under its own name, and every registered type has its folder', () => {
+    const folders = readdirSync(new URL('.', import.meta.url), { withFileTypes: true }).filter((d) => d.isDirectory()).map((d) => d.name);
+    expect(folders.sort()).toEqual(MODULES.map((m) => m.meta.type).sort());
+  });
+
   it('every block type has its palette label and hint in both locales', () => {
     for (const m of MODULES) {
       for (const locale of ['ko', 'en'] as const) {

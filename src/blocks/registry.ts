@@ -50,7 +50,7 @@ export const MODULES: readonly BlockModule[] = [
   ai,
 ];
 
-const BY_TYPE = new Map(MODULES.map((m) => [m.meta.type as string, m] as const));
+const BY_TYPE = new Map(MODULES.map((m) => [m.meta.type, m] as const));
 
 export function getBlock(type: string): BlockModule | undefined {
   return BY_TYPE.get(type);

@@ -17,6 +17,7 @@ export const PRESETS: WorkflowPreset[] = [
         id: 'f1',
         type: 'web_navigate',
         title: 'URL 열기',
+        // the stored form of a web_navigate block: Chrome, in a new tab
         value: 'browser:Google Chrome;url:https://example.com;newTab:1',
       },
     ],
