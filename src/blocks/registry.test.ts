@@ -99,6 +99,20 @@ describe('what the registry ties together', () => {
     expect(folders.sort()).toEqual(MODULES.map((m) => m.meta.type).sort());
   });
 
+  it("no block's editor imports its module: the choices both use live in the folder's model", () => {
+    const dir = new URL('.', import.meta.url);
+    const wrong = MODULES.map((m) => `${m.meta.type}/fields.tsx`).filter((f) => {
+      let text: string;
+      try {
+        text = readFileSync(new URL(f, dir), 'utf8');
+      } catch {
+        return false; // an editor kept inside index
+      }
+      return /from\s+['"]\.(?:\/index)?['"]/.test(text);
+    });
+    expect(wrong).toEqual([]);
+  });
+
   it('every block type has its palette label and hint in both locales', () => {
     for (const m of MODULES) {
       for (const locale of ['ko', 'en'] as const) {
