@@ -22,7 +22,7 @@ afterEach(() => {
 
 const Icon = () => null;
 const Fields = () => null;
-const meta: BlockMeta = { type: 'shell', label: 'Shell', hint: '', defaultTitle: 'Shell', defaultValue: 'echo hello', group: '스크립트' };
+const meta: BlockMeta = { type: 'shell', label: 'Shell', hint: '', defaultTitle: 'Shell', defaultValue: 'echo hello', group: 'script', en: { label: 'Shell', hint: '' } };
 const block = (value: string, type = 'shell'): WorkflowBlock => ({ id: 'b_1', type, title: 'T', value, position: { x: 0, y: 0 } });
 const ctx = { stepContext: buildStepContext([{ id: 'a', title: 'A', output: '{"name":"x;y","n":2}' }]) };
 

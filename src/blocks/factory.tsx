@@ -3,6 +3,7 @@ import type { ComponentType } from 'react';
 import { resolveParamsDeep, resolveTemplatesInString } from '../lib/expr';
 import type { WorkflowBlock } from '../lib/workflowGraph';
 import { invokeOrFail } from '../lib/invoke';
+import type { OutputSchemaField } from '../lib/stepSchemas';
 import type {
   BlockExecuteContext,
   BlockFieldsProps,
@@ -23,7 +24,10 @@ function validationFailure(v: BlockValidation): BlockResult | undefined {
   return { ok: false, error: v.error || VALIDATION_FAILED_TEXT };
 }
 
-export interface TextBlockOptions {
+/** What a text block may add to its module as it is. */
+type TextBlockExtras = Pick<BlockModule, 'outputSchema' | 'keyChord'>;
+
+export interface TextBlockOptions extends TextBlockExtras {
   meta: BlockMeta;
   icon: BlockIcon;
   Fields: ComponentType<BlockFieldsProps>;
@@ -37,6 +41,8 @@ export function createTextBlockModule(opts: TextBlockOptions): BlockModule {
     meta: opts.meta,
     icon: opts.icon,
     Fields: opts.Fields,
+    ...(opts.outputSchema && { outputSchema: opts.outputSchema }),
+    ...(opts.keyChord && { keyChord: opts.keyChord }),
     async execute(block, context) {
       let b = block;
       const ctx = context?.stepContext;
@@ -52,7 +58,7 @@ export function createTextBlockModule(opts: TextBlockOptions): BlockModule {
   };
 }
 
-export interface TextInvokeBlockOptions {
+export interface TextInvokeBlockOptions extends TextBlockExtras {
   meta: BlockMeta;
   icon: BlockIcon;
   Fields: ComponentType<BlockFieldsProps>;
@@ -68,6 +74,8 @@ export function createTextInvokeBlockModule(opts: TextInvokeBlockOptions): Block
     icon: opts.icon,
     Fields: opts.Fields,
     resolveTemplates: opts.resolveTemplates,
+    outputSchema: opts.outputSchema,
+    keyChord: opts.keyChord,
     async execute(block) {
       const failed = validationFailure(await opts.validate?.(block));
       if (failed) return failed;
@@ -88,6 +96,8 @@ export interface ParsedBlockOptions<P> {
   invokeCommand?: string;
   getInvokeArgs?: (params: P, block: WorkflowBlock) => Record<string, unknown>;
   resolveTemplates?: boolean;
+  /** The keys a run gives, read from the block's parameters. */
+  outputSchema?: (params: P) => OutputSchemaField[];
 }
 
 export function createParsedBlockModule<P>(opts: ParsedBlockOptions<P>): BlockModule {
@@ -100,10 +110,12 @@ export function createParsedBlockModule<P>(opts: ParsedBlockOptions<P>): BlockMo
     return <Inner params={params} disabled={disabled} deps={deps} update={(f) => onChange(opts.serialize(f(params)))} />;
   }
 
+  const schema = opts.outputSchema;
   return {
     meta,
     icon: opts.icon,
     Fields,
+    ...(schema && { outputSchema: (value: string) => schema(opts.parse(value)) }),
     async execute(block, context) {
       let params = opts.parse(block.value);
       const ctx = context?.stepContext;

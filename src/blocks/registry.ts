@@ -1,29 +1,56 @@
-// Every block type the interface knows. A block folder `blocks/<type>/index.ts(x)` exports its
-// module (default export or a named one) and is picked up here as it lands.
+// Every block type the interface knows, in palette order: the one list of block types. A folder
+// `blocks/<type>/` holds the module (index), its value codec and choices (model) and its editor (fields).
+import type { KeyChord } from '../lib/keyboardChord';
+import { PLAIN_OUTPUT_SCHEMA, type OutputSchemaField } from '../lib/stepSchemas';
 import type { WorkflowBlock } from '../lib/workflowGraph';
-import { BLOCK_GROUPS, BLOCK_TYPES, type BlockExecuteContext, type BlockGroup, type BlockModule, type BlockResult } from './types';
+import ai from './ai';
+import applescript from './applescript';
+import clipboardImageCheck from './clipboard_image_check';
+import delay from './delay';
+import favorite from './favorite';
+import googleSheets from './google_sheets';
+import ifBlock from './if';
+import keystroke from './keystroke';
+import mouseClick from './mouse_click';
+import notification from './notification';
+import openApp from './open_app';
+import openFinder from './open_finder';
+import script from './script';
+import shell from './shell';
+import shortcut from './shortcut';
+import systemControl from './system_control';
+import { BLOCK_GROUPS, type BlockExecuteContext, type BlockGroup, type BlockModule, type BlockResult } from './types';
+import webClick from './web_click';
+import webExtract from './web_extract';
+import webLoadingWait from './web_loading_wait';
+import webNavigate from './web_navigate';
 
 export { BLOCK_GROUPS };
 
-function isModule(v: unknown): v is BlockModule {
-  const m = v as BlockModule | null;
-  return !!m && typeof m === 'object' && !!m.meta && typeof m.meta.type === 'string' && typeof m.execute === 'function';
-}
+export const MODULES: readonly BlockModule[] = [
+  openApp,
+  openFinder,
+  favorite,
+  delay,
+  systemControl,
+  keystroke,
+  shortcut,
+  mouseClick,
+  notification,
+  webNavigate,
+  webClick,
+  webExtract,
+  webLoadingWait,
+  applescript,
+  shell,
+  script,
+  ifBlock,
+  googleSheets,
+  clipboardImageCheck,
+  ai,
+];
 
-function collect(found: Record<string, Record<string, unknown>>): BlockModule[] {
-  const byType = new Map<string, BlockModule>();
-  for (const exports of Object.values(found)) {
-    const mods = [exports.default, ...Object.entries(exports).filter(([k]) => k !== 'default').map(([, v]) => v)];
-    for (const m of mods) if (isModule(m) && !byType.has(m.meta.type)) byType.set(m.meta.type, m);
-  }
-  return BLOCK_TYPES.map((t) => byType.get(t)).filter((m): m is BlockModule => !!m);
-}
-
-export const MODULES: readonly BlockModule[] = collect(
-  import.meta.glob<Record<string, unknown>>(['./*/index.ts', './*/index.tsx'], { eager: true }),
-);
-
-const BY_TYPE = new Map(MODULES.map((m) => [m.meta.type as string, m] as const));
+const BY_TYPE = new Map(MODULES.map((m) => [m.meta.type, m] as const));
 
 export function getBlock(type: string): BlockModule | undefined {
   return BY_TYPE.get(type);
@@ -42,6 +69,16 @@ export function listBlocksByGroup(): { group: BlockGroup; blocks: BlockModule[] 
   return BLOCK_GROUPS.map((group) => ({ group, blocks: palette.filter((m) => m.meta.group === group) })).filter(
     (g) => g.blocks.length > 0,
   );
+}
+
+/** The keys a block gives the next ones, before it has run. */
+export function outputSchemaOf(block: { type: string; value?: string }): readonly OutputSchemaField[] {
+  return getBlock(block.type)?.outputSchema?.(block.value ?? '') ?? PLAIN_OUTPUT_SCHEMA;
+}
+
+/** The key chord a block presses, if its type presses one. */
+export function keyChordOf(block: { type: string; value: string }): KeyChord | null {
+  return getBlock(block.type)?.keyChord?.(block.value) ?? null;
 }
 
 function exceptionText(e: unknown): string {

@@ -2,42 +2,28 @@
 import type { ComponentType } from 'react';
 import type { StepContext } from '../lib/expr';
 import type { InstalledApp } from '../lib/installedApp';
+import type { KeyChord } from '../lib/keyboardChord';
 import type { BlockResult } from '../lib/invoke';
+import type { OutputSchemaField } from '../lib/stepSchemas';
 import type { WorkflowBlock } from '../lib/workflowGraph';
 
-/** Registry order. */
-export const BLOCK_TYPES = [
-  'open_app',
-  'open_finder',
-  'favorite',
-  'delay',
-  'system_control',
-  'keystroke',
-  'shortcut',
-  'mouse_click',
-  'notification',
-  'web_navigate',
-  'web_click',
-  'web_extract',
-  'web_loading_wait',
-  'applescript',
-  'shell',
-  'script',
-  'if',
-  'google_sheets',
-  'clipboard_image_check',
-  'ai',
-] as const;
-
-export type BlockType = (typeof BLOCK_TYPES)[number];
-
-export const BLOCK_GROUPS = ['앱', '입력', '웹', '데이터', '흐름', '스크립트'] as const;
+/** Palette groups, in palette order, by stable id; their display names are frame texts (`blocks.group.<id>`). */
+export const BLOCK_GROUPS = ['app', 'input', 'web', 'data', 'flow', 'script'] as const;
 export type BlockGroup = (typeof BLOCK_GROUPS)[number];
 
-export interface BlockMeta {
-  type: BlockType;
+/** A palette label and its hint. */
+export interface BlockLabel {
   label: string;
   hint: string;
+}
+
+export interface BlockMeta {
+  type: string;
+  /** Korean: the palette in Korean, node headers and the editor everywhere. */
+  label: string;
+  hint: string;
+  /** The palette in English. */
+  en: BlockLabel;
   defaultTitle: string;
   defaultValue: string;
   group: BlockGroup;
@@ -82,6 +68,10 @@ export interface BlockModule {
   icon: BlockIcon;
   Fields: ComponentType<BlockFieldsProps>;
   execute: (block: WorkflowBlock, context: BlockExecuteContext) => Promise<BlockResult>;
+  /** The keys a block of this type gives the next ones, shown before it has run; the plain value when absent. */
+  outputSchema?: (value: string) => OutputSchemaField[];
+  /** The key chord a block of this type presses, for the hotkey check; absent for blocks that press none. */
+  keyChord?: (value: string) => KeyChord | null;
 }
 
 /** A validation gives nothing (pass) or a failed result. */

@@ -2,13 +2,13 @@
 // and the timing of the page-load wait.
 import { FileSearch, Globe, Link2, MousePointerClick } from 'lucide-react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DEFAULT_WEB_URL } from '../lib/blockParams';
 import { buildStepContext } from '../lib/expr';
 import type { WorkflowBlock } from '../lib/workflowGraph';
 import { SHELL_ONLY_TEXT } from '../lib/invoke';
 import { executeBlock, getBlock } from './registry';
 import type { BlockModule } from './types';
 import { buildClickScript } from './web_click/script';
+import { DEFAULT_WEB_URL } from './web_navigate/model';
 
 const g = globalThis as Record<string, unknown>;
 let invoke: ReturnType<typeof vi.fn>;

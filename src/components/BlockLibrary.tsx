@@ -1,14 +1,15 @@
 import { Plus } from 'lucide-react';
 import { blockLabelFor, groupLabelFor, useLocale } from '../i18n';
 import { listBlocksByGroup } from '../blocks/registry';
+import type { BlockGroup } from '../blocks/types';
 
-const GROUP_ACCENT: Record<string, string> = {
-  앱: '#64d2ff',
-  입력: '#bf5af2',
-  웹: '#5ac8fa',
-  데이터: '#ffbd2e',
-  흐름: '#ff9f0a',
-  스크립트: '#28c840',
+const GROUP_ACCENT: Record<BlockGroup, string> = {
+  app: '#64d2ff',
+  input: '#bf5af2',
+  web: '#5ac8fa',
+  data: '#ffbd2e',
+  flow: '#ff9f0a',
+  script: '#28c840',
 };
 
 export default function BlockLibrary({ onAdd, disabled }: { onAdd: (type: string) => void; disabled: boolean }) {

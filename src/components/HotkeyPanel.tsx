@@ -1,4 +1,5 @@
 import { useRef, useState } from 'react';
+import { keyChordOf } from '../blocks/registry';
 import type { InstalledApp } from '../lib/installedApp';
 import { useChordRecorder } from '../hooks/useChordRecorder';
 import { formatChord, type KeyChord } from '../lib/keyboardChord';
@@ -46,7 +47,7 @@ export default function HotkeyPanel({ hotkey, workflowId, workflows, installedAp
       setPending(null);
       return;
     }
-    const result = checkHotkeyConflicts(candidate, workflows, workflowId);
+    const result = checkHotkeyConflicts(candidate, workflows, workflowId, keyChordOf);
     if (result.conflicts.length > 0 && !force) {
       setPending({ draft: { ...candidate, enabled: true }, result });
       return;

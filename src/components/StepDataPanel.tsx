@@ -1,7 +1,7 @@
 // Upstream step outputs as chips that insert {{ }} expressions into the focused field.
 import { useEffect, useMemo, useState } from 'react';
 import { ChevronDown, ChevronRight, Database, GripVertical, Sparkles } from 'lucide-react';
-import { getBlock } from '../blocks/registry';
+import { getBlock, outputSchemaOf } from '../blocks/registry';
 import { previousBodyExpression } from '../lib/stepSchemas';
 import { buildStepDataModel, type ChipNode, type StepCard } from '../lib/stepDataModel';
 import { setExprDragData } from '../lib/exprMime';
@@ -111,7 +111,7 @@ function Card({ card, open, onToggle, disabled }: { card: StepCard; open: boolea
 }
 
 export function StepDataPanel({ blocks, edges = [], activeBlockId, disabled = false, embedded = false }: StepDataPanelProps) {
-  const model = useMemo(() => buildStepDataModel(blocks, edges, activeBlockId), [blocks, edges, activeBlockId]);
+  const model = useMemo(() => buildStepDataModel(blocks, edges, activeBlockId, outputSchemaOf), [blocks, edges, activeBlockId]);
   const { focusedId } = useExprInsert();
   const [openState, setOpenState] = useState<Map<string, boolean>>(() => new Map());
   const cards = model.status === 'ok' ? model.cards : [];

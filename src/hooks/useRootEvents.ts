@@ -1,5 +1,5 @@
 import { useRef, useState, type RefObject } from 'react';
-import { parseMouseClickParams, serializeMouseClickParams } from '../lib/blockParams';
+import { parseMouseClickParams, serializeMouseClickParams } from '../blocks/mouse_click/model';
 import type { AddLog } from '../lib/log';
 import type { Workflow } from '../lib/workflowGraph';
 import type { useCapture } from './useCapture';

@@ -1,8 +1,8 @@
-// The frame of the window (header, sidebar, settings, update toast, palette groups and the English palette
-// labels) speaks through these two dictionaries. Everything else is Korean in every locale: block editors
-// and panels keep their texts where they are used, and the recording panel, the list dialogs and the Google
-// parts keep theirs in fixed tables (recorder.ts, dialogs.ts, google.ts); block results and log lines are
-// Korean everywhere.
+// The frame of the window (header, sidebar, settings, update toast and the palette groups, `blocks.group.<id>`)
+// speaks through these two dictionaries; each block module carries its own palette labels in both. Everything
+// else is Korean in every locale: block editors and panels keep their texts where they are used, and the
+// recording panel, the list dialogs and the Google parts keep theirs in fixed tables (recorder.ts, dialogs.ts,
+// google.ts); block results and log lines are Korean everywhere.
 
 /** The one command that starts the desktop application during development. */
 export const DEV_COMMAND = 'make run';
@@ -111,29 +111,4 @@ export const en: Dictionary = {
 export const DICTIONARIES: Record<'ko' | 'en', Record<string, string>> = {
   ko,
   en,
-};
-
-/** English palette labels and hints; types without a row keep their own. */
-export const EN_BLOCK_LABELS: Record<string, { label: string; hint: string }> = {
-  open_finder: { label: 'Open Finder', hint: 'Open a folder in Finder' },
-  favorite: { label: 'Favorites', hint: 'Pick from your list at run time' },
-  delay: { label: 'Wait', hint: 'Delay in seconds' },
-  keystroke: { label: 'Type', hint: 'Type text' },
-  shortcut: { label: 'Key press', hint: 'Enter · Space · ⌘C…' },
-  mouse_click: { label: 'Mouse click', hint: 'Click at coordinates' },
-  notification: { label: 'Notification', hint: 'System banner' },
-  web_navigate: { label: 'Open URL', hint: 'Open a URL in the browser' },
-  if: { label: 'IF', hint: 'Branch true / false' },
-  applescript: { label: 'AppleScript', hint: 'Run osascript' },
-  shell: { label: 'Shell', hint: 'Run a shell command' },
-  script: { label: 'Script', hint: 'Run Python / Bash' },
-};
-
-export const GROUP_KEYS: Record<string, DictKey> = {
-  앱: 'blocks.group.app',
-  입력: 'blocks.group.input',
-  웹: 'blocks.group.web',
-  스크립트: 'blocks.group.script',
-  데이터: 'blocks.group.data',
-  흐름: 'blocks.group.flow',
 };

@@ -158,19 +158,17 @@ describe('locale store', () => {
 });
 
 describe('palette labels', () => {
-  const meta = (type: string) => ({ type, label: '한글', hint: '힌트', group: '앱' });
+  const meta = { type: 'shortcut', label: '키 누르기', hint: '힌트', en: { label: 'Key press', hint: 'Enter · Space · ⌘C…' }, group: 'input' };
   it.each([
-    ['shortcut', 'en', 'Key press', 'Enter · Space · ⌘C…'],
-    ['if', 'en', 'IF', 'Branch true / false'],
-    ['open_app', 'en', '한글', '힌트'],
-    ['shortcut', 'ko', '한글', '힌트'],
-  ] as const)('%s in %s', (type, loc, label, hint) => {
-    expect(blockLabelFor(meta(type), loc)).toMatchObject({ type, label, hint, group: '앱' });
+    ['en', 'Key press', 'Enter · Space · ⌘C…'],
+    ['ko', '키 누르기', '힌트'],
+  ] as const)('in %s', (loc, label, hint) => {
+    expect(blockLabelFor(meta, loc)).toMatchObject({ type: 'shortcut', label, hint, group: 'input' });
   });
   it.each([
-    ['앱', 'App'], ['입력', 'Input'], ['웹', 'Web'], ['스크립트', 'Script'], ['데이터', 'Data'], ['흐름', 'Flow'], ['기타', '기타'],
-  ])('group %s', (g, e) => {
+    ['app', '앱', 'App'], ['input', '입력', 'Input'], ['web', '웹', 'Web'], ['script', '스크립트', 'Script'], ['data', '데이터', 'Data'], ['flow', '흐름', 'Flow'], ['other', 'other', 'other'],
+  ])('group %s', (g, k, e) => {
+    expect(groupLabelFor(g, 'ko')).toBe(k);
     expect(groupLabelFor(g, 'en')).toBe(e);
-    expect(groupLabelFor(g, 'ko')).toBe(g);
   });
 });

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useSyncExternalStore } from 'react';
-import { DICTIONARIES, EN_BLOCK_LABELS, GROUP_KEYS } from './dictionaries';
+import { DICTIONARIES } from './dictionaries';
 
 export { DEV_COMMAND, type DictKey } from './dictionaries';
 
@@ -113,17 +113,18 @@ export function useT(): TFunction {
   return useCallback((key: string, vars?: TVars) => translate(locale, key, vars), [locale]);
 }
 
-export function blockLabelFor<M extends { type: string; label: string; hint: string }>(
+/** A block's palette label and hint in locale: its own Korean ones, or its English ones. */
+export function blockLabelFor<M extends { label: string; hint: string; en: { label: string; hint: string } }>(
   meta: M,
   locale: Locale = getLocale(),
 ): M {
-  const row = locale === 'en' ? EN_BLOCK_LABELS[meta.type] : undefined;
-  return row ? { ...meta, label: row.label, hint: row.hint } : meta;
+  return locale === 'en' ? { ...meta, label: meta.en.label, hint: meta.en.hint } : meta;
 }
 
+/** The display name of a palette group id; an id without one shows as itself. */
 export function groupLabelFor(group: string, locale: Locale = getLocale()): string {
-  const key = GROUP_KEYS[group];
-  return key ? translate(locale, key) : group;
+  const key = `blocks.group.${group}`;
+  return Object.hasOwn(DICTIONARIES.en, key) ? translate(locale, key) : group;
 }
 
 /** Keeps <html lang> on the current locale. */

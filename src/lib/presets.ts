@@ -1,4 +1,3 @@
-import { serializeWebNavigateParams } from './blockParams';
 import type { WorkflowHotkey } from './workflowGraph';
 
 export interface WorkflowPreset {
@@ -18,7 +17,8 @@ export const PRESETS: WorkflowPreset[] = [
         id: 'f1',
         type: 'web_navigate',
         title: 'URL 열기',
-        value: serializeWebNavigateParams({ browser: 'Google Chrome', url: 'https://example.com', newTab: true }),
+        // the stored form of a web_navigate block: Chrome, in a new tab
+        value: 'browser:Google Chrome;url:https://example.com;newTab:1',
       },
     ],
     edges: [],

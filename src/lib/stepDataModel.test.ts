@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildStepDataModel, type ChipNode, type StepCard } from './stepDataModel';
+import { PLAIN_OUTPUT_SCHEMA, schemaRow } from './stepSchemas';
 import { resolveTemplatesInString } from './expr';
 import type { WorkflowBlock, WorkflowEdge } from './workflowGraph';
 import { runGraph } from './workflowRun';
@@ -13,24 +14,28 @@ const block = (id: string, title: string, x: number, y = 0, lastOutput: string |
   lastOutput,
 });
 
-function cards(model: ReturnType<typeof buildStepDataModel>): StepCard[] {
-  if (model.status !== 'ok') throw new Error(`status ${model.status}`);
-  return model.cards;
+// Stands in for the block modules: a wait names its keys, every other type gives its plain value.
+const schemaOf = (b: WorkflowBlock) => (b.type === 'delay' ? [schemaRow('seconds', 'number'), schemaRow('value', 'string')] : PLAIN_OUTPUT_SCHEMA);
+const model = (blocks: WorkflowBlock[], edges: WorkflowEdge[], activeId: string | null) => buildStepDataModel(blocks, edges, activeId, schemaOf);
+
+function cards(m: ReturnType<typeof buildStepDataModel>): StepCard[] {
+  if (m.status !== 'ok') throw new Error(`status ${m.status}`);
+  return m.cards;
 }
 const exprs = (nodes: ChipNode[]): (string | null)[] => nodes.flatMap((n) => [n.expr, ...exprs(n.children)]);
 
 describe('buildStepDataModel', () => {
   it('reports no active block and no upstream', () => {
     const a = block('a', 'A', 0);
-    expect(buildStepDataModel([a], [], null).status).toBe('noActive');
-    expect(buildStepDataModel([a], [], 'gone').status).toBe('noActive');
-    expect(buildStepDataModel([a], [], 'a').status).toBe('noUpstream');
+    expect(model([a], [], null).status).toBe('noActive');
+    expect(model([a], [], 'gone').status).toBe('noActive');
+    expect(model([a], [], 'a').status).toBe('noUpstream');
   });
 
   it('gives a block without incoming edges the earlier such blocks by position, never as $json', () => {
     // b sits lower than c, so the engine runs c before b; d has an edge and runs after both
     const list = [block('a', 'A', 0), block('b', 'B', 220, 100), block('c', 'C', 440), block('d', 'D', 0, 300), block('t', 'T', 660, 100)];
-    const m = buildStepDataModel(list, [{ id: 'e', source: 'a', target: 'd' }], 't');
+    const m = model(list, [{ id: 'e', source: 'a', target: 'd' }], 't');
     expect(cards(m).map((c) => [c.block.id, c.isDirectParent, c.tag])).toEqual([
       ['b', false, 'byTitle'],
       ['c', false, 'byTitle'],
@@ -41,7 +46,7 @@ describe('buildStepDataModel', () => {
 
   it('offers a bare array as $json[i], with three items and the more line', () => {
     const list = [block('a', 'A', 0, 0, '[1,2,3,4]'), block('b', 'B', 220)];
-    const [card] = cards(buildStepDataModel(list, [{ id: 'e', source: 'a', target: 'b' }], 'b'));
+    const [card] = cards(model(list, [{ id: 'e', source: 'a', target: 'b' }], 'b'));
     expect(card.state).toBe('ok');
     expect(card.nodes.map((n) => [n.label, n.expr])).toEqual([
       ['[0]', '{{ $json[0] }}'],
@@ -64,7 +69,7 @@ describe('buildStepDataModel', () => {
       { id: '2', source: 'b', target: 'c' },
       { id: '3', source: 'c', target: 'd' },
     ];
-    const got = Object.fromEntries(cards(buildStepDataModel(list, edges, 'd')).map((c) => [c.block.id, [c.titleHint, exprs(c.nodes)]]));
+    const got = Object.fromEntries(cards(model(list, edges, 'd')).map((c) => [c.block.id, [c.titleHint, exprs(c.nodes)]]));
     expect(got).toEqual({
       c: [null, ['{{ $json.v }}']],
       a: ['byTitle["Fetch"].json…', ['{{ byTitle["Fetch"].json.url }}']],
@@ -79,7 +84,7 @@ describe('buildStepDataModel', () => {
       { id: '1', source: 'q', target: 't' },
       { id: '2', source: 'p', target: 't' },
     ];
-    const m = buildStepDataModel(list, edges, 't');
+    const m = model(list, edges, 't');
     expect(m.status === 'ok' && m.directParentIds).toEqual(['p', 'q']);
     expect(cards(m).map((c) => [c.block.id, c.isDirectParent, c.tag, exprs(c.nodes)])).toEqual([
       ['q', true, '$json', ['{{ byTitle["Q"].json.b }}']],
@@ -89,7 +94,7 @@ describe('buildStepDataModel', () => {
 
   it('shows the expected keys of a block that has not run', () => {
     const list = [{ ...block('a', 'Wait', 0), type: 'delay' }, block('b', 'B', 220)];
-    const [card] = cards(buildStepDataModel(list, [{ id: 'e', source: 'a', target: 'b' }], 'b'));
+    const [card] = cards(model(list, [{ id: 'e', source: 'a', target: 'b' }], 'b'));
     expect(card.state).toBe('schema');
     expect(card.nodes.map((n) => [n.label, n.source, n.expr])).toEqual([
       ['seconds', 'schema', '{{ $json.seconds }}'],
@@ -115,7 +120,7 @@ describe('every chip the panel offers resolves in a real run to the value it sho
       ],
     ],
   ])('%s', async (_name, blocks, edges) => {
-    const offered = cards(buildStepDataModel(blocks, edges, 't')).flatMap((c) => chips(c.nodes));
+    const offered = cards(model(blocks, edges, 't')).flatMap((c) => chips(c.nodes));
     expect(offered.length).toBeGreaterThan(0);
     const resolved: [string, string][] = [];
     await runGraph(

@@ -7,7 +7,7 @@
 // exactly as parseStepOutput gives it.
 import { getAncestorBlocks, parentIds, sortBlocksByPosition, type WorkflowBlock, type WorkflowEdge } from './workflowGraph';
 import { parseStepOutput } from './expr';
-import { buildChipExpression, buildOutputTree, getOutputSchema, schemaToTree, type OutputTreeNode } from './stepSchemas';
+import { buildChipExpression, buildOutputTree, schemaToTree, type OutputSchemaField, type OutputTreeNode } from './stepSchemas';
 
 export interface ChipNode {
   path: string;
@@ -52,7 +52,15 @@ function withExpr(nodes: readonly OutputTreeNode[], expr: (path: string) => stri
   }));
 }
 
-export function buildStepDataModel(blocks: readonly WorkflowBlock[], edges: readonly WorkflowEdge[], activeId: string | null): StepDataModel {
+/** The keys a block that has not run yet is expected to give (its type knows them). */
+export type OutputSchemaOf = (block: WorkflowBlock) => readonly OutputSchemaField[];
+
+export function buildStepDataModel(
+  blocks: readonly WorkflowBlock[],
+  edges: readonly WorkflowEdge[],
+  activeId: string | null,
+  outputSchemaOf: OutputSchemaOf,
+): StepDataModel {
   const index = activeId == null ? -1 : blocks.findIndex((b) => b.id === activeId);
   if (index < 0) return { status: 'noActive' };
   const list = blocks as WorkflowBlock[];
@@ -84,7 +92,7 @@ export function buildStepDataModel(blocks: readonly WorkflowBlock[], edges: read
     const title = (b.title ?? '').trim();
     const preferTitle = !isPrimary && title !== '' && titleCounts.get(title) === 1;
     const expr = (path: string) => buildChipExpression(b.id, path, isPrimary, { title, preferTitle });
-    const tree = hasOutput(b) ? buildOutputTree(parseStepOutput(b.lastOutput!)) : schemaToTree(getOutputSchema(b));
+    const tree = hasOutput(b) ? buildOutputTree(parseStepOutput(b.lastOutput!)) : schemaToTree(outputSchemaOf(b));
     return {
       block: b,
       isDirectParent: directIds.has(b.id),

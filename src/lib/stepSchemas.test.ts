@@ -3,7 +3,6 @@ import { buildStepContext, resolveTemplatesInString } from './expr';
 import {
   buildChipExpression,
   buildOutputTree,
-  getOutputSchema,
   pathToAccessor,
   previewValue,
   previousBodyExpression,
@@ -121,32 +120,5 @@ describe('buildOutputTree', () => {
     ]);
     expect(wrapTopLevelArray([1])).toEqual({ items: [1] });
     expect(wrapTopLevelArray({ a: 1 })).toEqual({ a: 1 });
-  });
-});
-
-describe('getOutputSchema', () => {
-  const paths = (type: string, value = '') => getOutputSchema({ type, value }).map((r) => r.path);
-  it.each<[string, string, string[]]>([
-    ['web_extract', 'kind:text', ['text']],
-    ['web_extract', 'kind:html', ['html']],
-    ['web_extract', 'kind:links', ['items', 'items[0].text', 'items[0].href']],
-    ['web_extract', 'kind:images', ['items', 'items[0].alt', 'items[0].src']],
-    ['web_extract', '', ['title', 'url', 'ogTitle', 'ogDescription', 'ogImage', 'description']],
-    ['web_extract', 'kind:all', ['title', 'url', 'og.title', 'og.description', 'textPreview']],
-    ['ai', '', ['text', 'value', 'model', 'modelKey']],
-    ['google_sheets', '', ['ok', 'op', 'result']],
-    ['clipboard_image_check', '', ['ok', 'kind']],
-    ['script', '', ['ok', 'count', 'files', 'dst', 'sheetReady', 'fileName']],
-    ['if', '', ['pass', 'branch', 'expression']],
-    ['delay', '', ['seconds', 'value']],
-    ['shell', '', ['value']],
-  ])('%s %j', (type, value, out) => {
-    expect(paths(type, value)).toEqual(out);
-  });
-
-  it('rows carry types and descriptions', () => {
-    expect(getOutputSchema({ type: 'google_sheets' })[2]).toEqual({ path: 'result', type: 'unknown', description: 'API 결과' });
-    expect(getOutputSchema({ type: 'if' })[1]).toEqual({ path: 'branch', type: 'string', description: 'true | false' });
-    expect(getOutputSchema({ type: 'open_app' })).toEqual([{ path: 'value', type: 'string', description: '정규화된 문자열 출력' }]);
   });
 });

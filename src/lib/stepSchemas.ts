@@ -1,5 +1,4 @@
-// Output hints and chip expressions for the step-data panel.
-import { parseWebExtractParams } from './blockParams';
+// Output hints and chip expressions for the step-data panel; each block type names its own output keys.
 
 export interface OutputSchemaField {
   path: string;
@@ -16,53 +15,15 @@ export interface OutputTreeNode {
   children?: OutputTreeNode[];
 }
 
-const row = (path: string, type: string, description?: string): OutputSchemaField =>
+/** One row of an output schema. */
+export const schemaRow = (path: string, type: string, description?: string): OutputSchemaField =>
   description === undefined ? { path, type } : { path, type, description };
 
-const strings = (...paths: string[]) => paths.map((p) => row(p, 'string'));
+/** Rows of string keys. */
+export const stringRows = (...paths: string[]) => paths.map((p) => schemaRow(p, 'string'));
 
-/** Expected output keys of a block that has not run yet. */
-export function getOutputSchema(block: { type: string; value?: string }): OutputSchemaField[] {
-  switch (block.type) {
-    case 'web_extract': {
-      const kind = parseWebExtractParams(block.value ?? '').kind;
-      if (kind === 'text') return [row('text', 'string', '본문 텍스트')];
-      if (kind === 'html') return [row('html', 'string', 'HTML 조각')];
-      if (kind === 'links')
-        return [row('items', 'array', '링크 배열'), row('items[0].text', 'string'), row('items[0].href', 'string')];
-      if (kind === 'images')
-        return [row('items', 'array', '이미지 배열'), row('items[0].alt', 'string'), row('items[0].src', 'string')];
-      if (kind === 'og') return strings('title', 'url', 'ogTitle', 'ogDescription', 'ogImage', 'description');
-      return strings('title', 'url', 'og.title', 'og.description', 'textPreview');
-    }
-    case 'ai':
-      return [
-        row('text', 'string', 'AI 응답 본문'),
-        row('value', 'string', 'text와 동일'),
-        row('model', 'string'),
-        row('modelKey', 'string'),
-      ];
-    case 'google_sheets':
-      return [row('ok', 'boolean'), row('op', 'string'), row('result', 'unknown', 'API 결과')];
-    case 'clipboard_image_check':
-      return [row('ok', 'boolean'), row('kind', 'string')];
-    case 'script':
-      return [
-        row('ok', 'boolean'),
-        row('count', 'number'),
-        row('files', 'array', '변환된 파일명 배열'),
-        row('dst', 'string'),
-        row('sheetReady', 'boolean', '시트 파싱 스크립트'),
-        row('fileName', 'string'),
-      ];
-    case 'if':
-      return [row('pass', 'boolean'), row('branch', 'string', 'true | false'), row('expression', 'string')];
-    case 'delay':
-      return [row('seconds', 'number'), row('value', 'string')];
-    default:
-      return [row('value', 'string', '정규화된 문자열 출력')];
-  }
-}
+/** What a block gives when its type names no keys of its own: the normalised value. */
+export const PLAIN_OUTPUT_SCHEMA: readonly OutputSchemaField[] = [schemaRow('value', 'string', '정규화된 문자열 출력')];
 
 const IDENT = /^[A-Za-z_$][A-Za-z0-9_$]*$/;
 const IDENT_WITH_INDEXES = /^[A-Za-z_$][A-Za-z0-9_$]*(\[\d+\])*$/;
@@ -171,7 +132,7 @@ export function buildOutputTree(value: unknown, maxDepth = 3, maxKeys = 24): Out
   return walk(value, '', 0);
 }
 
-export function schemaToTree(rows: OutputSchemaField[]): OutputTreeNode[] {
+export function schemaToTree(rows: readonly OutputSchemaField[]): OutputTreeNode[] {
   return rows.map((r) => ({ path: r.path, label: r.path, type: r.type, preview: r.description ?? '', source: 'schema' }));
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Workflow, WorkflowHotkey } from './workflowGraph';
+import type { KeyChord } from './keyboardChord';
+import type { Workflow, WorkflowBlock, WorkflowHotkey } from './workflowGraph';
 import { appMatches, checkHotkeyConflicts, emptyHotkey, KNOWN_SHORTCUTS, scopesOverlap, suggestChords } from './workflowHotkey';
 
 const hk = (modifiers: string[], key: string, code = '', scope = 'app', appName = ''): WorkflowHotkey => ({ enabled: true, modifiers, key, code, scope, appName });
@@ -13,10 +14,15 @@ const wf = (id: string, name: string, hotkey: WorkflowHotkey | null, blocks: [st
   updatedAt: 1,
 });
 
+// Stands in for the block modules: here a key press block keeps its chord as JSON.
+const press = (modifiers: string[], key: string, code = '') => JSON.stringify({ modifiers, key, code });
+const pressed = (b: WorkflowBlock): KeyChord | null => (b.type === 'shortcut' ? (JSON.parse(b.value) as KeyChord) : null);
+const check = (hotkey: Partial<WorkflowHotkey>, list: Workflow[], current: string | null) => checkHotkeyConflicts(hotkey, list, current, pressed);
+
 describe('hotkey conflicts', () => {
   it('Command+S in a workflow with a Command+S block: own block, then the six table rows, system first in the warning', () => {
-    const list = [wf('me', '저장 루틴', null, [['shortcut', '저장 누르기', 'modifiers:cmd;key:s;code:KeyS'], ['shortcut', '', 'modifiers:cmd;key:s'], ['shell', 'S', 'modifiers:cmd;key:s']])];
-    const r = checkHotkeyConflicts(hk(['meta'], 'S', 'KeyS'), list, 'me');
+    const list = [wf('me', '저장 루틴', null, [['shortcut', '저장 누르기', press(['cmd'], 's', 'KeyS')], ['shortcut', '', press(['cmd'], 's')], ['shell', 'S', press(['cmd'], 's')]])];
+    const r = check(hk(['meta'], 'S', 'KeyS'), list, 'me');
     expect(r.conflicts.map((c) => [c.kind, c.message])).toEqual([
       ['same_workflow', '⌘S는 이 워크플로우의 「저장 누르기」 블록과 같습니다.'],
       ['same_workflow', '⌘S는 이 워크플로우의 「키 누르기」 블록과 같습니다.'],
@@ -34,14 +40,14 @@ describe('hotkey conflicts', () => {
   });
 
   it('an app scope narrows the table: Figma gets "t" but not Chrome\'s cmd+t; substring names match', () => {
-    const figma = (mods: string[], key: string, app = 'Figma') => checkHotkeyConflicts(hk(mods, key, '', 'app', app), [], null).conflicts.map((c) => c.message);
+    const figma = (mods: string[], key: string, app = 'Figma') => check(hk(mods, key, '', 'app', app), [], null).conflicts.map((c) => c.message);
     expect(figma([], 't')).toEqual(['T는 Figma의 텍스트 단축키와 충돌할 수 있습니다.']);
     expect(figma(['cmd'], 't')).toEqual([]);
     expect(figma(['cmd'], 't', ' google chrome ')).toEqual(['⌘T는 Google Chrome의 새 탭 단축키와 충돌할 수 있습니다.']);
     expect(figma(['cmd'], 't', 'Chrome')).toEqual(['⌘T는 Google Chrome의 새 탭 단축키와 충돌할 수 있습니다.']);
     // global and app-without-name see every row
-    expect(checkHotkeyConflicts(hk(['cmd'], 't', 'KeyT', 'global', 'Figma'), [], null).conflicts).toHaveLength(4);
-    expect(checkHotkeyConflicts(hk(['cmd'], 't', 'KeyT', 'app', ''), [], null).conflicts).toHaveLength(4);
+    expect(check(hk(['cmd'], 't', 'KeyT', 'global', 'Figma'), [], null).conflicts).toHaveLength(4);
+    expect(check(hk(['cmd'], 't', 'KeyT', 'app', ''), [], null).conflicts).toHaveLength(4);
   });
 
   it.each([
@@ -54,23 +60,23 @@ describe('hotkey conflicts', () => {
     ['other chord', hk(['ctrl'], 'k', 'KeyK', 'global'), hk(['ctrl', 'shift'], 'k', 'KeyK', 'global'), false],
   ])('other workflows: %s', (_n, mine, theirs, conflicts) => {
     const list = [wf('me', 'Me', null), wf('o', '다른 흐름', theirs), wf('off', 'Off', { ...theirs, enabled: false }), wf('nokey', 'No key', { ...theirs, key: ' ', code: '' })];
-    const r = checkHotkeyConflicts(mine, list, 'me');
+    const r = check(mine, list, 'me');
     expect(r.conflicts).toEqual(conflicts ? [{ kind: 'other_workflow', message: '⌃K는 워크플로우 「다른 흐름」에서 이미 사용 중입니다.', workflowName: '다른 흐름' }] : []);
     expect(r.warning).toBe(conflicts ? '⌃K는 워크플로우 「다른 흐름」에서 이미 사용 중입니다. 계속 등록하시겠습니까?' : '');
     if (_n !== 'other chord') expect(scopesOverlap(mine, theirs)).toBe(conflicts);
     // the own workflow's hotkey never conflicts with itself
-    expect(checkHotkeyConflicts(mine, [wf('o', 'x', mine)], 'o').conflicts).toEqual([]);
+    expect(check(mine, [wf('o', 'x', mine)], 'o').conflicts).toEqual([]);
   });
 
   it('warning priority, dedupe, and the empty chord', () => {
     const other = wf('o', 'Other', hk(['cmd'], 'c', 'KeyC', 'global'));
     const twice = wf('p', 'Other', hk(['cmd'], 'c', '', 'global'));
-    const r = checkHotkeyConflicts(hk(['cmd'], 'c', 'KeyC', 'global'), [wf('me', 'Me', null, [['shortcut', 'Copy', 'modifiers:cmd;key:c']]), other, twice], 'me');
+    const r = check(hk(['cmd'], 'c', 'KeyC', 'global'), [wf('me', 'Me', null, [['shortcut', 'Copy', press(['cmd'], 'c')]]), other, twice], 'me');
     expect(r.conflicts.map((c) => c.kind)).toEqual(['same_workflow', 'other_workflow', 'app_shortcut', 'app_shortcut']);
     expect(r.warning).toBe('⌘C는 macOS 공통의 복사 단축키와 충돌할 수 있습니다. 계속 등록하시겠습니까?');
-    const noTable = checkHotkeyConflicts(hk(['cmd', 'ctrl'], 'c', 'KeyC', 'global'), [wf('me', 'Me', null, [['shortcut', 'Mine', 'modifiers:ctrl,cmd;key:c']]), { ...other, hotkey: hk(['ctrl', 'cmd'], 'c', 'KeyC', 'global') }], 'me');
+    const noTable = check(hk(['cmd', 'ctrl'], 'c', 'KeyC', 'global'), [wf('me', 'Me', null, [['shortcut', 'Mine', press(['ctrl', 'cmd'], 'c')]]), { ...other, hotkey: hk(['ctrl', 'cmd'], 'c', 'KeyC', 'global') }], 'me');
     expect(noTable.warning).toBe('⌃⌘C는 워크플로우 「Other」에서 이미 사용 중입니다. 계속 등록하시겠습니까?');
-    expect(checkHotkeyConflicts(hk(['cmd'], ' ', ''), [other], 'me')).toEqual({ conflicts: [], warning: '', suggestions: [], suggestionChords: [] });
+    expect(check(hk(['cmd'], ' ', ''), [other], 'me')).toEqual({ conflicts: [], warning: '', suggestions: [], suggestionChords: [] });
   });
 
   it.each([

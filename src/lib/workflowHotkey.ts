@@ -1,8 +1,7 @@
 // A workflow hotkey against everything it may collide with: the workflow's own key-press blocks, the
 // other workflows' hotkeys and the well-known shortcuts of common applications.
-import { parseShortcutParams } from './blockParams';
 import { chordsEqual, formatChord, normalizeModifiers, type KeyChord } from './keyboardChord';
-import type { Workflow, WorkflowHotkey } from './workflowGraph';
+import type { Workflow, WorkflowBlock, WorkflowHotkey } from './workflowGraph';
 
 export type ConflictKind = 'same_workflow' | 'other_workflow' | 'app_shortcut';
 
@@ -140,6 +139,8 @@ export function checkHotkeyConflicts(
   hotkey: Partial<WorkflowHotkey>,
   workflows: readonly Workflow[],
   currentWorkflowId: string | null | undefined,
+  /** The chord a block presses, if its type presses one. */
+  keyChordOf: (block: WorkflowBlock) => KeyChord | null,
 ): HotkeyCheckResult {
   const chord = chordOf(hotkey);
   if (!hasChord(chord)) return { conflicts: [], warning: '', suggestions: [], suggestionChords: [] };
@@ -148,7 +149,8 @@ export function checkHotkeyConflicts(
 
   const current = workflows.find((w) => w.id === currentWorkflowId);
   for (const b of current?.blocks ?? []) {
-    if (b.type !== 'shortcut' || !chordsEqual(chord, parseShortcutParams(b.value))) continue;
+    const pressed = keyChordOf(b);
+    if (!pressed || !chordsEqual(chord, pressed)) continue;
     found.push({ kind: 'same_workflow', message: `${label}는 이 워크플로우의 「${b.title?.trim() ? b.title : '키 누르기'}」 블록과 같습니다.` });
   }
 

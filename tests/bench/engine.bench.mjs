@@ -17,7 +17,7 @@ try {
 
   globalThis.window = { __LARKSPUR__: {} };
   const noop = factory.createTextBlockModule({
-    meta: { type: 'shell', label: '', hint: '', defaultTitle: '', defaultValue: '', group: '스크립트' },
+    meta: { type: 'shell', label: '', hint: '', en: { label: '', hint: '' }, defaultTitle: '', defaultValue: '', group: 'script' },
     icon: () => null,
     Fields: () => null,
     execute: async () => ({ ok: true, output: '{"value":"ok"}' }),

@@ -1,11 +1,10 @@
 // The ai block: its codec, the request it sends and every kind of answer, over a stubbed fetch.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { parseAiParams, serializeAiParams } from '../../lib/blockParams';
 import { buildStepContext } from '../../lib/expr';
 import type { WorkflowBlock } from '../../lib/workflowGraph';
 import { getBlock } from '../registry';
 import type { BlockModule } from '../types';
-import { ANALYSIS_TEMPLATE, lastAnswerText } from '.';
+import { ANALYSIS_TEMPLATE, lastAnswerText, parseAiParams, serializeAiParams } from './model';
 
 afterEach(() => vi.unstubAllGlobals());
 

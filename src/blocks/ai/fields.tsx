@@ -4,11 +4,10 @@ import { useState } from 'react';
 import AiPromptLibraryModal from '../../components/AiPromptLibraryModal';
 import { ExprTextarea } from '../../components/ExprField';
 import { dialogText as t } from '../../i18n/dialogs';
-import { AI_MODELS, type AiParams } from '../../lib/blockParams';
 import { previousBodyExpression } from '../../lib/stepSchemas';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
-import { ANALYSIS_TEMPLATE, lastAnswerText } from './index';
+import { AI_MODELS, ANALYSIS_TEMPLATE, lastAnswerText, type AiParams } from './model';
 
 type Ask = { kind: 'template' | 'library'; text: string };
 

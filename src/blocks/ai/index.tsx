@@ -1,11 +1,11 @@
 import { Sparkles } from 'lucide-react';
-import { AI_MODELS, parseAiParams, serializeAiParams, type AiParams } from '../../lib/blockParams';
-import { formatStepOutput, parseStepOutput } from '../../lib/expr';
+import { formatStepOutput } from '../../lib/expr';
 import { errorText } from '../../lib/shellBridge';
-import { previousBodyExpression } from '../../lib/stepSchemas';
 import { createParsedBlockModule } from '../factory';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 import { onFirstUse } from '../../lib/loadOnUse';
+import { schemaRow as row } from '../../lib/stepSchemas';
+import { modelEntry, parseAiParams, serializeAiParams, type AiParams } from './model';
 
 /** The completion service lives on the page's own origin; the desktop app itself has none. */
 export const AI_ENDPOINT = '/api/ai/complete';
@@ -18,18 +18,6 @@ export const unreachableText = (error: string) => `AI 서버에 연결할 수 �
 export const parseFailedText = (status: number) => `AI 응답 파싱 실패 (HTTP ${status}). ${SERVICE_HINT}`;
 export const requestFailedText = (status: number) => `AI 요청 실패 (HTTP ${status})`;
 
-export const ANALYSIS_TEMPLATE =
-  [
-    '아래 웹 본문을 분석하세요.',
-    '- 핵심 요지를 3~5개 bullet로 한국어 요약',
-    '- 중요한 사실·수치·고유명사가 있으면 따로 정리',
-    '- 불확실한 내용은 추측하지 말 것',
-    '',
-    '---',
-    previousBodyExpression,
-    '---',
-  ].join('\n') + '\n';
-
 function asText(v: unknown): string {
   if (v === undefined || v === null) return '';
   if (typeof v === 'string') return v;
@@ -41,10 +29,6 @@ function asText(v: unknown): string {
     }
   }
   return String(v);
-}
-
-export function modelEntry(key: string) {
-  return AI_MODELS.find((m) => m.key === key) ?? AI_MODELS[0];
 }
 
 export async function completePrompt(prompt: string, model: string): Promise<BlockResult> {
@@ -73,18 +57,6 @@ export async function completePrompt(prompt: string, model: string): Promise<Blo
   return { ok: true, output: formatStepOutput({ text, value: text, model: asText(o.model) || entry.modelId, modelKey: entry.key }) };
 }
 
-/** The answer text of the last run: its `text`, else its `value`, else the output as it is. */
-export function lastAnswerText(lastOutput: string | null | undefined): string {
-  if (!lastOutput) return '';
-  const data = parseStepOutput(lastOutput);
-  if (data && typeof data === 'object' && !Array.isArray(data)) {
-    const o = data as Record<string, unknown>;
-    if (typeof o.text === 'string') return o.text;
-    if (typeof o.value === 'string') return o.value;
-  }
-  return lastOutput;
-}
-
 // The editor loads when a block of this rarely used type is first opened.
 const Fields = onFirstUse<ParsedFieldsProps<AiParams>>(() => import('./fields'));
 
@@ -94,8 +66,9 @@ export default createParsedBlockModule<AiParams>({
     type: 'ai',
     label: 'AI',
     hint: '로컬 Gemma로 프롬프트 실행',
+    en: { label: 'AI', hint: 'Run a prompt on local Gemma' },
     defaultTitle: 'AI 요청',
-    group: '데이터',
+    group: 'data',
     release: 2,
   },
   icon: Sparkles,
@@ -103,6 +76,7 @@ export default createParsedBlockModule<AiParams>({
   parse: parseAiParams,
   serialize: serializeAiParams,
   Fields,
+  outputSchema: () => [row('text', 'string', 'AI 응답 본문'), row('value', 'string', 'text와 동일'), row('model', 'string'), row('modelKey', 'string')],
   validate: (p) => (p.prompt.trim() ? undefined : { ok: false, error: PROMPT_BLANK_TEXT }),
   execute: (p) => completePrompt(p.prompt, p.model),
 });

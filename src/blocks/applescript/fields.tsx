@@ -2,7 +2,7 @@
 import { ExprTextarea } from '../../components/ExprField';
 import type { BlockFieldsProps } from '../types';
 import { TEXTAREA_CLASS } from '../ui';
-import { DEFAULT_APPLESCRIPT } from './index';
+import { DEFAULT_APPLESCRIPT } from './model';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (

@@ -2,8 +2,7 @@ import { Code } from 'lucide-react';
 import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 import { onFirstUse } from '../../lib/loadOnUse';
-
-export const DEFAULT_APPLESCRIPT = 'tell application "Safari"\n  activate\nend tell';
+import { DEFAULT_APPLESCRIPT } from './model';
 
 // The editor loads when such a block is first opened.
 const Fields = onFirstUse<BlockFieldsProps>(() => import('./fields'));
@@ -13,9 +12,10 @@ export default createTextInvokeBlockModule({
     type: 'applescript',
     label: 'AppleScript',
     hint: 'osascript 실행',
+    en: { label: 'AppleScript', hint: 'Run osascript' },
     defaultTitle: 'AppleScript',
     defaultValue: DEFAULT_APPLESCRIPT,
-    group: '스크립트',
+    group: 'script',
     release: 1,
   },
   icon: Code,

@@ -3,6 +3,7 @@ import { formatStepOutput } from '../../lib/expr';
 import { errorText, safeInvoke } from '../../lib/shellBridge';
 import { createTextBlockModule } from '../factory';
 import { nativeShellGuard } from '../../lib/invoke';
+import { schemaRow as row } from '../../lib/stepSchemas';
 
 export const NO_IMAGE_TEXT = '클립보드에 이미지가 없습니다. 이미지를 복사한 뒤 다시 실행하세요.';
 
@@ -19,13 +20,15 @@ export default createTextBlockModule({
     type: 'clipboard_image_check',
     label: '클립보드 이미지 검사',
     hint: '이미지가 있을 때만 계속',
+    en: { label: 'Clipboard image check', hint: 'Go on only with an image' },
     defaultTitle: '클립보드에 이미지 있나?',
     defaultValue: '',
-    group: '데이터',
+    group: 'data',
     release: 2,
   },
   icon: ClipboardCheck,
   Fields,
+  outputSchema: () => [row('ok', 'boolean'), row('kind', 'string')],
   async execute() {
     const refused = await nativeShellGuard();
     if (refused) return refused;

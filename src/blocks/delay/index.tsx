@@ -1,6 +1,7 @@
 import { RefreshCw } from 'lucide-react';
 import { formatStepOutput } from '../../lib/expr';
 import { sleep } from '../../lib/sleep';
+import { schemaRow as row } from '../../lib/stepSchemas';
 import { createTextBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
@@ -38,13 +39,15 @@ export default createTextBlockModule({
     type: 'delay',
     label: '대기',
     hint: '초 단위 지연',
+    en: { label: 'Wait', hint: 'Delay in seconds' },
     defaultTitle: '대기',
     defaultValue: '2',
-    group: '앱',
+    group: 'app',
     release: 1,
   },
   icon: RefreshCw,
   Fields,
+  outputSchema: () => [row('seconds', 'number'), row('value', 'string')],
   async execute(block) {
     const seconds = delaySeconds(block.value);
     if (seconds === null) return { ok: false, error: `대기 시간이 올바르지 않습니다: "${block.value}"` };

@@ -1,6 +1,6 @@
 import { Star } from 'lucide-react';
 import { useState } from 'react';
-import { parseFavoriteParams, serializeFavoriteParams, type FavoriteParams } from '../../lib/blockParams';
+import { parseFavoriteParams, serializeFavoriteParams, type FavoriteParams } from './model';
 import { formatStepOutput } from '../../lib/expr';
 import { openFavorite } from '../../lib/favoriteOpen';
 import { loadFavorites, type FavoriteItem } from '../../lib/favorites';
@@ -66,8 +66,9 @@ export default createParsedBlockModule<FavoriteParams>({
     type: 'favorite',
     label: '즐겨찾기',
     hint: '실행 시 목록에서 선택해 열기',
+    en: { label: 'Favorites', hint: 'Pick from your list at run time' },
     defaultTitle: '즐겨찾기',
-    group: '앱',
+    group: 'app',
     release: 1,
   },
   icon: Star,

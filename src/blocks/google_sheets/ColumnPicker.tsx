@@ -3,10 +3,9 @@
 import { ExprInput } from '../../components/ExprField';
 import { PrevOutputPicker } from '../../components/PrevOutputPicker';
 import { googleText as t } from '../../i18n/google';
-import type { SheetColumn } from '../../lib/blockParams';
 import type { BlockFieldDeps } from '../types';
 import { FIELD_CLASS } from '../ui';
-import type { ColumnItem } from './model';
+import type { ColumnItem, SheetColumn } from './model';
 
 const LABEL = 'text-[11px] text-[#8e8e93]';
 

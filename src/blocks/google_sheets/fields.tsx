@@ -3,7 +3,7 @@ import { CircleAlert, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
 import { ExprInput, ExprTextarea } from '../../components/ExprField';
 import { googleText as t } from '../../i18n/google';
-import type { GoogleSheetsParams } from '../../lib/blockParams';
+import type { GoogleSheetsParams } from './model';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS, TEXTAREA_CLASS } from '../ui';
 import { ColumnMappings, HeaderChips, MatchColumnPicker } from './ColumnPicker';

@@ -1,10 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildStepContext } from '../../lib/expr';
-import { parseGoogleSheetsParams, serializeGoogleSheetsParams, type GoogleSheetsParams } from '../../lib/blockParams';
 import { fetchGoogleAuthStatus } from '../../lib/googleAuth';
 import type { WorkflowBlock } from '../../lib/workflowGraph';
 import sheets from '.';
-import { chipRange, errorLine, insertColumnToken, NOT_CONNECTED_TEXT, setColumnValue, storedIdLabel, syncColumns } from './model';
+import {
+  chipRange,
+  errorLine,
+  insertColumnToken,
+  NOT_CONNECTED_TEXT,
+  parseGoogleSheetsParams,
+  serializeGoogleSheetsParams,
+  setColumnValue,
+  storedIdLabel,
+  syncColumns,
+  type GoogleSheetsParams,
+} from './model';
 
 const g = globalThis as Record<string, unknown>;
 let invoke: ReturnType<typeof vi.fn>;

@@ -1,11 +1,19 @@
 import { Table2 } from 'lucide-react';
-import { parseGoogleSheetsParams, serializeGoogleSheetsParams, type GoogleSheetsParams } from '../../lib/blockParams';
 import { fetchGoogleAuthStatus } from '../../lib/googleAuth';
 import { onFirstUse } from '../../lib/loadOnUse';
+import { schemaRow as row } from '../../lib/stepSchemas';
 import { createParsedBlockModule } from '../factory';
 import { invokeOrFail } from '../../lib/invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
-import { buildSheetsArgs, DEFAULT_SHEETS_PARAMS, NOT_CONNECTED_TEXT, validateSheets } from './model';
+import {
+  buildSheetsArgs,
+  DEFAULT_SHEETS_PARAMS,
+  NOT_CONNECTED_TEXT,
+  parseGoogleSheetsParams,
+  serializeGoogleSheetsParams,
+  validateSheets,
+  type GoogleSheetsParams,
+} from './model';
 
 export { OP_LABELS } from './model';
 
@@ -17,8 +25,9 @@ export default createParsedBlockModule<GoogleSheetsParams>({
     type: 'google_sheets',
     label: 'Google Sheets',
     hint: 'API로 행·범위 읽기/쓰기',
+    en: { label: 'Google Sheets', hint: 'Read and write rows and ranges' },
     defaultTitle: 'Sheets 작업',
-    group: '데이터',
+    group: 'data',
     release: 2,
   },
   icon: Table2,
@@ -26,6 +35,7 @@ export default createParsedBlockModule<GoogleSheetsParams>({
   parse: parseGoogleSheetsParams,
   serialize: serializeGoogleSheetsParams,
   Fields,
+  outputSchema: () => [row('ok', 'boolean'), row('op', 'string'), row('result', 'unknown', 'API 결과')],
   validate: validateSheets,
   async execute(p, _block, context): Promise<BlockResult> {
     const status = await fetchGoogleAuthStatus();

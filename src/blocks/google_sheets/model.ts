@@ -1,6 +1,71 @@
-// The Sheets block's rules without React: operations, column mappings, what a run sends.
+// The Sheets block's rules without React: its stored value, operations, column mappings, what a run sends.
 import { buildStepContext, resolveTemplatesInString } from '../../lib/expr';
-import type { GoogleSheetsParams, SheetColumn } from '../../lib/blockParams';
+import { decodeBase64Utf8, encodeBase64Utf8, isBlank, orDefault, readPieces } from '../../lib/blockParams';
+
+export interface SheetColumn {
+  header: string;
+  value: string;
+  mode: 'expr' | 'text';
+}
+
+export interface GoogleSheetsParams {
+  op: string;
+  spreadsheetId: string;
+  sheet: string;
+  range: string;
+  values: string;
+  matchColumn: string;
+  columns: SheetColumn[];
+}
+
+// ---- the stored value: "op:append_row;spreadsheetId:…;sheet:Sheet1;…;columns:<Base64 of JSON>" ----
+
+export function encodeSheetColumns(list: SheetColumn[]): string {
+  if (!list || list.length === 0) return '';
+  try {
+    return encodeBase64Utf8(JSON.stringify(list));
+  } catch {
+    return '';
+  }
+}
+
+const asText = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+
+export function decodeSheetColumns(text: string): SheetColumn[] {
+  if (isBlank(text)) return [];
+  try {
+    const data: unknown = JSON.parse(decodeBase64Utf8(text));
+    if (!Array.isArray(data)) return [];
+    return data.map((el) => {
+      const o = (el && typeof el === 'object' ? el : {}) as Record<string, unknown>;
+      return { header: asText(o.header), value: asText(o.value), mode: o.mode === 'expr' ? 'expr' : 'text' };
+    });
+  } catch {
+    return [];
+  }
+}
+
+export function parseGoogleSheetsParams(value: string): GoogleSheetsParams {
+  const m = readPieces(value, ';', 'first');
+  return {
+    op: orDefault(m.get('op'), 'append_row'),
+    spreadsheetId: m.get('spreadsheetId') ?? '',
+    sheet: orDefault(m.get('sheet'), 'Sheet1'),
+    range: m.get('range') ?? '',
+    values: m.get('values') ?? '',
+    matchColumn: m.get('matchColumn') ?? '',
+    columns: decodeSheetColumns(m.get('columns') ?? ''),
+  };
+}
+
+export function serializeGoogleSheetsParams(p: GoogleSheetsParams): string {
+  return (
+    `op:${p.op};spreadsheetId:${p.spreadsheetId};sheet:${p.sheet};range:${p.range};values:${p.values};` +
+    `matchColumn:${p.matchColumn};columns:${encodeSheetColumns(p.columns)}`
+  );
+}
+
+// ---- operations ----
 
 export const SHEETS_OPS = ['append_row', 'update_row', 'update_range', 'read_range', 'clear_range', 'delete_dimension'] as const;
 export type SheetsOp = (typeof SHEETS_OPS)[number];

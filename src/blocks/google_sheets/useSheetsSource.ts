@@ -2,7 +2,7 @@
 // header row of one tab, each list kept to the sheet it was asked for.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useLatestRequest } from '../../hooks/useLatestRequest';
-import type { GoogleSheetsParams } from '../../lib/blockParams';
+import type { GoogleSheetsParams } from './model';
 import {
   dismissGoogleAuthDialog,
   fetchGoogleAuthStatus,

@@ -1,6 +1,6 @@
 // The condition block's editor: the expression and its branch labels.
 import { ExprInput } from '../../components/ExprField';
-import type { IfParams } from '../../lib/blockParams';
+import type { IfParams } from './model';
 import type { ParsedFieldsProps } from '../types';
 
 export default function Fields({ params, disabled, deps, update }: ParsedFieldsProps<IfParams>) {

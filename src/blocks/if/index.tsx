@@ -1,7 +1,8 @@
 import { GitBranch } from 'lucide-react';
 import { buildStepContext, evaluateExpression, formatStepOutput, type StepContext } from '../../lib/expr';
-import { parseIfParams, serializeIfParams, type IfParams } from '../../lib/blockParams';
+import { parseIfParams, serializeIfParams, type IfParams } from './model';
 import { onFirstUse } from '../../lib/loadOnUse';
+import { schemaRow as row } from '../../lib/stepSchemas';
 import { createParsedBlockModule } from '../factory';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 
@@ -36,8 +37,9 @@ export default createParsedBlockModule<IfParams>({
     type: 'if',
     label: 'IF 조건',
     hint: 'true / false 분기로 실행 경로 선택',
+    en: { label: 'IF', hint: 'Branch true / false' },
     defaultTitle: 'IF',
-    group: '흐름',
+    group: 'flow',
     release: 1,
   },
   icon: GitBranch,
@@ -47,6 +49,7 @@ export default createParsedBlockModule<IfParams>({
   Fields,
   // The expression is the condition itself, not a text with templates to fill in.
   resolveTemplates: false,
+  outputSchema: () => [row('pass', 'boolean'), row('branch', 'string', 'true | false'), row('expression', 'string')],
   validate: (p) => (p.expression.trim() ? undefined : { ok: false, error: '조건 표현식이 비어 있습니다.' }),
   async execute(p, _block, context): Promise<BlockResult> {
     const ctx = context.stepContext ?? buildStepContext([]);

@@ -1,6 +1,6 @@
 // The mouse click block's editor: the point, the button and picking the point on screen.
 import { Crosshair } from 'lucide-react';
-import type { MouseClickParams } from '../../lib/blockParams';
+import type { MouseClickParams } from './model';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
 

@@ -1,5 +1,5 @@
 import { MousePointer } from 'lucide-react';
-import { parseMouseClickParams, serializeMouseClickParams, type MouseClickParams } from '../../lib/blockParams';
+import { parseMouseClickParams, serializeMouseClickParams, type MouseClickParams } from './model';
 import { onFirstUse } from '../../lib/loadOnUse';
 import { createParsedBlockModule } from '../factory';
 import type { ParsedFieldsProps } from '../types';
@@ -13,8 +13,9 @@ export default createParsedBlockModule<MouseClickParams>({
     type: 'mouse_click',
     label: '마우스 클릭',
     hint: '좌표 클릭',
+    en: { label: 'Mouse click', hint: 'Click at coordinates' },
     defaultTitle: '마우스 클릭',
-    group: '입력',
+    group: 'input',
     release: 1,
   },
   icon: MousePointer,

@@ -25,12 +25,13 @@ const meta: BlockMeta = {
   type: 'open_finder',
   label: 'Finder 열기',
   hint: '경로의 폴더를 Finder로',
+  en: { label: 'Open Finder', hint: 'Open a folder in Finder' },
   defaultTitle: 'Finder 열기',
   // The Desktop folder, known once the shell has answered.
   get defaultValue() {
     return desktopFolder();
   },
-  group: '앱',
+  group: 'app',
   release: 1,
 };
 

@@ -1,6 +1,6 @@
 // The script block's editor: language and source.
 import { ExprTextarea } from '../../components/ExprField';
-import type { ScriptParams } from '../../lib/blockParams';
+import type { ScriptParams } from './model';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
 

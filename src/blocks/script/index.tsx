@@ -1,8 +1,9 @@
 import { CodeXml } from 'lucide-react';
 import { formatStepOutput } from '../../lib/expr';
-import { buildScriptCommand, parseScriptParams, serializeScriptParams, type ScriptParams } from '../../lib/blockParams';
+import { buildScriptCommand, parseScriptParams, serializeScriptParams, type ScriptParams } from './model';
 import { errorText, safeInvoke } from '../../lib/shellBridge';
 import { onFirstUse } from '../../lib/loadOnUse';
+import { schemaRow as row } from '../../lib/stepSchemas';
 import { createParsedBlockModule } from '../factory';
 import { nativeShellGuard } from '../../lib/invoke';
 import type { BlockResult, ParsedFieldsProps } from '../types';
@@ -39,8 +40,9 @@ export default createParsedBlockModule<ScriptParams>({
     type: 'script',
     label: '스크립트',
     hint: 'Python / Bash 코드 실행',
+    en: { label: 'Script', hint: 'Run Python / Bash' },
     defaultTitle: '스크립트',
-    group: '스크립트',
+    group: 'script',
     release: 1,
   },
   icon: CodeXml,
@@ -48,6 +50,14 @@ export default createParsedBlockModule<ScriptParams>({
   parse: parseScriptParams,
   serialize: serializeScriptParams,
   Fields,
+  outputSchema: () => [
+    row('ok', 'boolean'),
+    row('count', 'number'),
+    row('files', 'array', '변환된 파일명 배열'),
+    row('dst', 'string'),
+    row('sheetReady', 'boolean', '시트 파싱 스크립트'),
+    row('fileName', 'string'),
+  ],
   validate: (p) => (p.code.trim() ? undefined : { ok: false, error: '스크립트 코드가 비어 있습니다.' }),
   // Reads the command's own answer: the normalised output of invokeOrFail would hide a JSON tail.
   async execute(p): Promise<BlockResult> {

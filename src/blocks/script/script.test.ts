@@ -1,9 +1,10 @@
+import { execFileSync } from 'node:child_process';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildStepContext } from '../../lib/expr';
-import { buildScriptCommand, serializeScriptParams } from '../../lib/blockParams';
 import type { WorkflowBlock } from '../../lib/workflowGraph';
 import { SHELL_ONLY_TEXT } from '../../lib/invoke';
 import script, { scriptOutput } from '.';
+import { buildScriptCommand, serializeScriptParams } from './model';
 
 const g = globalThis as Record<string, unknown>;
 let invoke: ReturnType<typeof vi.fn>;
@@ -74,4 +75,29 @@ describe('script run', () => {
     arrange();
     await expect(script.execute(b, {})).resolves.toEqual(out);
   });
+});
+
+describe('buildScriptCommand', () => {
+  const b64 = (text: string) => Buffer.from(text, 'utf8').toString('base64');
+  const code = 'print("a\'b")\n';
+  it('keeps the code only as Base64', () => {
+    const b = b64(code);
+    expect(buildScriptCommand('python3', code)).toBe(`python3 -c "import base64; exec(base64.b64decode('${b}').decode())"`);
+    expect(buildScriptCommand('bash', code)).toBe(
+      `python3 -c "import base64,subprocess,sys; c=base64.b64decode('${b}').decode(); raise SystemExit(subprocess.call(['bash','-c',c]))"`,
+    );
+  });
+
+  const run = (cmd: string) => {
+    try {
+      return { out: execFileSync('sh', ['-c', cmd], { encoding: 'utf8' }), status: 0 };
+    } catch (e) {
+      return { out: String((e as { stdout?: string }).stdout ?? ''), status: (e as { status: number }).status };
+    }
+  };
+
+  it('runs under sh; the bash exit status passes through', () => {
+    expect(run(buildScriptCommand('python3', 'print("안녕 \'$HOME\'")\n'))).toEqual({ out: "안녕 '$HOME'\n", status: 0 });
+    expect(run(buildScriptCommand('bash', 'echo "x y"; exit 7'))).toEqual({ out: 'x y\n', status: 7 });
+  }, 30_000);
 });

@@ -1,11 +1,11 @@
 import { Command } from 'lucide-react';
 import { useRef } from 'react';
 import { useChordRecorder } from '../../hooks/useChordRecorder';
-import { parseShortcutParams, serializeShortcutParams } from '../../lib/blockParams';
 import { formatChord } from '../../lib/keyboardChord';
 import { createTextBlockModule } from '../factory';
 import { invokeOrFail } from '../../lib/invoke';
 import type { BlockFieldsProps } from '../types';
+import { parseShortcutParams, serializeShortcutParams } from './model';
 
 export const KEY_BLANK_TEXT = '키가 비어 있습니다. 「키 입력」으로 설정하세요.';
 
@@ -36,13 +36,15 @@ export default createTextBlockModule({
     type: 'shortcut',
     label: '키 누르기',
     hint: 'Enter · Space · ⌘C …',
+    en: { label: 'Key press', hint: 'Enter · Space · ⌘C…' },
     defaultTitle: '키 누르기',
     defaultValue: 'modifiers:;key:',
-    group: '입력',
+    group: 'input',
     release: 1,
   },
   icon: Command,
   Fields,
+  keyChord: parseShortcutParams,
   async execute(block) {
     const p = parseShortcutParams(block.value);
     if (!p.key.trim() && !p.code.trim()) return { ok: false, error: KEY_BLANK_TEXT };

@@ -1,6 +1,6 @@
 import { SlidersVertical } from 'lucide-react';
 import { onFirstUse } from '../../lib/loadOnUse';
-import { parseSystemControlParams, serializeSystemControlParams, type SystemControlParams } from '../../lib/blockParams';
+import { ACTIONS, parseSystemControlParams, serializeSystemControlParams, type SystemControlParams } from './model';
 import { APP_NAME_BLANK_TEXT } from '../open_app';
 import { createParsedBlockModule } from '../factory';
 import type { ParsedFieldsProps } from '../types';
@@ -8,14 +8,6 @@ import { FIELD_CLASS } from '../ui';
 
 // The picker (and its icon loading) comes with the first one drawn.
 const AppPicker = onFirstUse(() => import('../../components/AppPicker'));
-
-export const ACTIONS: readonly [string, string][] = [
-  ['launch', '실행'],
-  ['activate', '포커스'],
-  ['maximize', '최대화'],
-  ['minimize', '최소화'],
-  ['terminate', '종료'],
-];
 
 function Fields({ params, disabled, deps, update }: ParsedFieldsProps<SystemControlParams>) {
   return (
@@ -43,8 +35,9 @@ export default createParsedBlockModule<SystemControlParams>({
     type: 'system_control',
     label: '앱 제어',
     hint: '실행·종료·포커스',
+    en: { label: 'App control', hint: 'Launch · focus · quit' },
     defaultTitle: '앱 제어',
-    group: '앱',
+    group: 'app',
     release: 2,
   },
   icon: SlidersVertical,

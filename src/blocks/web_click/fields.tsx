@@ -1,6 +1,6 @@
 // The web click block's editor: browser, selector and the point to click without one.
 import { ExprInput } from '../../components/ExprField';
-import type { WebClickParams } from '../../lib/blockParams';
+import type { WebClickParams } from './model';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
 import { BrowserSelect } from '../web_navigate/fields';

@@ -1,5 +1,5 @@
 import { MousePointerClick } from 'lucide-react';
-import { parseWebClickParams, serializeWebClickParams, type WebClickParams } from '../../lib/blockParams';
+import { parseWebClickParams, serializeWebClickParams, type WebClickParams } from './model';
 import { createParsedBlockModule } from '../factory';
 import { invokeOrFail } from '../../lib/invoke';
 import type { ParsedFieldsProps } from '../types';
@@ -17,8 +17,9 @@ export default createParsedBlockModule<WebClickParams>({
     type: 'web_click',
     label: '웹 요소 클릭',
     hint: 'CSS selector 우선 · 좌표 폴백',
+    en: { label: 'Click on page', hint: 'CSS selector first · point fallback' },
     defaultTitle: '웹 요소 클릭',
-    group: '웹',
+    group: 'web',
     release: 2,
   },
   icon: MousePointerClick,

@@ -1,9 +1,8 @@
 // The web extract block's editor: browser, kind of information, output and an optional selector.
 import { ExprInput } from '../../components/ExprField';
-import type { WebExtractParams } from '../../lib/blockParams';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
-import { BROWSER_OPTIONS, KINDS, OUTPUTS } from './index';
+import { BROWSER_OPTIONS, KINDS, OUTPUTS, type WebExtractParams } from './model';
 
 function Options({ list }: { list: readonly [string, string][] }) {
   return (

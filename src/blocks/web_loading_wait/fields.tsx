@@ -1,9 +1,8 @@
 // The page-load wait block's editor: how to wait, which browser and for how long.
-import type { WebLoadingWaitParams } from '../../lib/blockParams';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
-import { BROWSER_OPTIONS } from '../web_extract';
-import { MODES } from './index';
+import { BROWSER_OPTIONS } from '../web_extract/model';
+import { MODES, type WebLoadingWaitParams } from './model';
 
 const timeoutOf = (text: string) => {
   const n = parseInt(text, 10);

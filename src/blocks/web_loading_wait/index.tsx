@@ -1,5 +1,5 @@
 import { Globe } from 'lucide-react';
-import { parseWebLoadingWaitParams, serializeWebLoadingWaitParams, type WebLoadingWaitParams } from '../../lib/blockParams';
+import { parseWebLoadingWaitParams, serializeWebLoadingWaitParams, type WebLoadingWaitParams } from './model';
 import { safeInvoke } from '../../lib/shellBridge';
 import { sleep } from '../../lib/sleep';
 import { createParsedBlockModule } from '../factory';
@@ -9,12 +9,6 @@ import { onFirstUse } from '../../lib/loadOnUse';
 
 export const DOM_POLL_MS = 800;
 export const SIGNAL_POLL_MS = 400;
-
-export const MODES: readonly [string, string][] = [
-  ['applescript', 'DOM 검사'],
-  ['websocket', '확장 신호'],
-  ['sleep', '단순 대기'],
-];
 
 export const DOM_TIMEOUT_TEXT = (t: number) => `DOM complete 대기 타임아웃 (${t}초). 브라우저/탭을 확인하세요.`;
 export const SIGNAL_TIMEOUT_TEXT = (t: number) => `확장 프로그램 신호 타임아웃 (${t}초). 3012 브리지를 확인하세요.`;
@@ -61,8 +55,9 @@ export default createParsedBlockModule<WebLoadingWaitParams>({
     type: 'web_loading_wait',
     label: '웹 로딩 대기',
     hint: 'DOM 완료 대기',
+    en: { label: 'Wait for page', hint: 'Wait until the page has loaded' },
     defaultTitle: '웹 로딩 대기',
-    group: '웹',
+    group: 'web',
     release: 2,
   },
   icon: Globe,

@@ -1,9 +1,8 @@
 // The web address block's editor: browser, address and new tab.
 import { ExprInput } from '../../components/ExprField';
-import type { WebNavigateParams } from '../../lib/blockParams';
 import type { ParsedFieldsProps } from '../types';
 import { FIELD_CLASS } from '../ui';
-import { BROWSERS } from './index';
+import { BROWSERS, type WebNavigateParams } from './model';
 
 /** The browser a web block acts on. */
 export function BrowserSelect({ value, disabled, onChange }: { value: string; disabled: boolean; onChange: (browser: string) => void }) {

@@ -1,13 +1,10 @@
 import { Link2 } from 'lucide-react';
-import { DEFAULT_WEB_URL, parseWebNavigateParams, serializeWebNavigateParams, type WebNavigateParams } from '../../lib/blockParams';
+import { DEFAULT_WEB_URL, parseWebNavigateParams, serializeWebNavigateParams, type WebNavigateParams } from './model';
 import { createParsedBlockModule } from '../factory';
 import type { ParsedFieldsProps } from '../types';
 import { onFirstUse } from '../../lib/loadOnUse';
 
 export const URL_BLANK_TEXT = 'URL이 비어 있습니다.';
-
-/** The browsers a web block drives, by the name the native commands take. */
-export const BROWSERS = ['Google Chrome', 'Safari'] as const;
 
 // The editor loads when such a block is first opened.
 const Fields = onFirstUse<ParsedFieldsProps<WebNavigateParams>>(() => import('./fields'));
@@ -17,8 +14,9 @@ export default createParsedBlockModule<WebNavigateParams>({
     type: 'web_navigate',
     label: '웹 URL 열기',
     hint: '브라우저 주소창 이동',
+    en: { label: 'Open URL', hint: 'Open a URL in the browser' },
     defaultTitle: '웹 URL 열기',
-    group: '웹',
+    group: 'web',
     release: 1,
   },
   icon: Link2,

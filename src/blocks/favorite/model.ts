@@ -1,0 +1,16 @@
+// The favourite block's value: "favoriteId:fav_1" (older blocks wrote "id:").
+import { isBlank, readPieces } from '../../lib/blockParams';
+
+export interface FavoriteParams {
+  favoriteId: string;
+}
+
+export function parseFavoriteParams(value: string): FavoriteParams {
+  if (isBlank(value)) return { favoriteId: '' };
+  const m = readPieces(value, ';', 'first');
+  return { favoriteId: m.get('favoriteId') ?? m.get('id') ?? '' };
+}
+
+export function serializeFavoriteParams(p: FavoriteParams): string {
+  return `favoriteId:${p.favoriteId}`;
+}
