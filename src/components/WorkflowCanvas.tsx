@@ -1,8 +1,6 @@
 // The graph editor: the active workflow's blocks and edges on a pan-and-zoom canvas.
 import { useCallback, useEffect, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import {
-  Background,
-  BackgroundVariant,
   ConnectionMode,
   Controls,
   getNodesBounds,
@@ -21,6 +19,7 @@ import type { WorkflowBlock, WorkflowEdge } from '../lib/workflowGraph';
 import { useCanvasGraph } from '../hooks/useCanvasGraph';
 import { useCanvasKeys } from '../hooks/useCanvasKeys';
 import { BranchEdge } from './BranchEdge';
+import { CanvasBackground } from './CanvasBackground';
 import { NodeDetailView } from './NodeDetailView';
 import { WorkflowNode } from './WorkflowNode';
 
@@ -83,6 +82,9 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
     if (openId != null && !openBlock) setOpenId(null);
   }, [openId, openBlock]);
   const onNodeDoubleClick = useCallback((_e: unknown, node: Node) => setOpenId(node.id), []);
+  const [moving, setMoving] = useState(false);
+  const onMoveStart = useCallback(() => setMoving(true), []);
+  const onMoveEnd = useCallback(() => setMoving(false), []);
 
   useCanvasKeys(
     { dialogOpen: openBlock != null, selectedNodes: graph.selectedNodes.length, selectedEdges: graph.selectedEdges.length },
@@ -132,13 +134,15 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           nodesFocusable
           edgesFocusable
           selectNodesOnDrag={false}
-          className="workflow-canvas"
+          onMoveStart={onMoveStart}
+          onMoveEnd={onMoveEnd}
+          className={moving ? 'workflow-canvas moving' : 'workflow-canvas'}
           proOptions={PRO_OPTIONS}
           colorMode="dark"
           onKeyDownCapture={stopArrowMoves}
           onlyRenderVisibleElements
         >
-          <Background variant={BackgroundVariant.Dots} gap={18} size={1} color="#3a3a3c" />
+          <CanvasBackground gap={18} size={1} color="#3a3a3c" />
           <CanvasControls />
           <MiniMap nodeColor="#3a3a3c" maskColor="rgba(0,0,0,0.55)" />
         </ReactFlow>

@@ -9,6 +9,7 @@ import {
   canvasViewReducer,
   connectionDecision,
   EMPTY_VIEW,
+  noteMeasured,
   removeBlocks,
   type WorkflowCanvasNode,
 } from '../lib/canvasGraph';
@@ -41,12 +42,15 @@ export function useCanvasGraph(graph: CanvasGraph, activeRunningId: string | nul
   const [view, dispatch] = useReducer(canvasViewReducer, EMPTY_VIEW);
   // The objects drawn last time, so that what did not change keeps its object (and React Flow its work).
   const [drawn] = useState(() => ({ nodes: new Map<string, WorkflowCanvasNode>(), edges: new Map<string, Edge>() }));
-  const { selectedNodes: nodeSelection, selectedEdges: edgeSelection, measured, moving } = view;
+  // Sizes React Flow measured: written as they come, read when a node is drawn anew. A measurement alone
+  // redraws nothing, because React Flow already holds it for the node object it measured.
+  const [sizes] = useState(() => new Map<string, { width: number; height: number }>());
+  const { selectedNodes: nodeSelection, selectedEdges: edgeSelection, moving } = view;
   const nodes = useMemo(() => {
-    const list = canvasNodes(blocks, { selectedNodes: nodeSelection, measured, moving }, activeRunningId, drawn.nodes);
+    const list = canvasNodes(blocks, { selectedNodes: nodeSelection, moving }, activeRunningId, drawn.nodes, sizes);
     drawn.nodes = new Map(list.map((n) => [n.id, n]));
     return list;
-  }, [blocks, nodeSelection, measured, moving, activeRunningId, drawn]);
+  }, [blocks, nodeSelection, moving, activeRunningId, drawn, sizes]);
   const drawnEdges = useMemo(() => {
     const list = canvasEdges(edges, edgeSelection, drawn.edges);
     drawn.edges = new Map(list.map((e) => [e.id, e]));
@@ -57,7 +61,13 @@ export function useCanvasGraph(graph: CanvasGraph, activeRunningId: string | nul
   const selectedNodes = useMemo(() => blocks.filter((b) => nodeSelection.has(b.id)).map((b) => b.id), [blocks, nodeSelection]);
   const selectedEdges = useMemo(() => edges.filter((e) => edgeSelection.has(e.id)).map((e) => e.id), [edges, edgeSelection]);
 
-  const onNodesChange = useCallback((changes: NodeChange[]) => dispatch({ type: 'nodes', changes }), []);
+  const onNodesChange = useCallback(
+    (changes: NodeChange[]) => {
+      noteMeasured(sizes, changes);
+      dispatch({ type: 'nodes', changes });
+    },
+    [sizes],
+  );
 
   const onEdgesChange = useCallback(
     (changes: EdgeChange[]) => {

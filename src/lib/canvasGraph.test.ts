@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyMovedPositions, canvasEdges, canvasNodes, canvasViewReducer, connectionDecision, EMPTY_VIEW, type CanvasView, type CanvasViewAction } from './canvasGraph';
+import { applyMovedPositions, canvasEdges, canvasNodes, canvasViewReducer, connectionDecision, EMPTY_VIEW, noteMeasured, type CanvasView, type CanvasViewAction } from './canvasGraph';
 import type { WorkflowBlock, WorkflowEdge } from './workflowGraph';
 
 const edges: WorkflowEdge[] = [
@@ -49,16 +49,18 @@ describe('canvasNodes', () => {
     ['running id', () => again(blocks, view(), 'b')],
     ['selection', () => again(blocks, view({ selectedNodes: new Set(['b']) }))],
     ['a drag', () => again(blocks, view({ moving: new Map([['b', { x: 9, y: 9 }]]) }))],
-    ['a measured size', () => again(blocks, view({ measured: new Map([['b', { width: 150, height: 92 }]]) }))],
   ])('draws %s anew', (_n, f) => expect(f()[1]).not.toBe(base[1]));
 
-  it('starts blocks after the first from an estimated box, and a measured block from its measured handles', () => {
+  it('starts blocks after the first from an estimated box, and a block drawn anew from its measured size', () => {
     expect(base[0]).not.toHaveProperty('initialWidth');
-    expect(base[1]).toMatchObject({ initialWidth: 148, initialHeight: 92 });
+    expect(base[1]).toMatchObject({ initialWidth: 148, initialHeight: 92, style: { transform: 'none', left: 220, top: 0 } });
     expect(base[1].handles).toHaveLength(3);
-    const measured = { width: 150, height: 92 };
-    const [, b] = canvasNodes(blocks, view({ measured: new Map([['b', measured]]), moving: new Map([['b', { x: 5, y: 6 }]]) }), null);
-    expect(b).toMatchObject({ measured, position: { x: 5, y: 6 }, initialWidth: 148 });
+    const sizes = new Map<string, { width: number; height: number }>();
+    noteMeasured(sizes, [{ type: 'dimensions', id: 'b', dimensions: { width: 150, height: 92 } }, { type: 'select', id: 'a', selected: true }]);
+    // a measurement alone keeps the node React Flow measured
+    expect(canvasNodes(blocks, view(), null, new Map(base.map((n) => [n.id, n])), sizes)[1]).toBe(base[1]);
+    const [, b] = canvasNodes(blocks, view({ moving: new Map([['b', { x: 5, y: 6 }]]) }), null, new Map(), sizes);
+    expect(b).toMatchObject({ measured: { width: 150, height: 92 }, position: { x: 5, y: 6 }, style: { left: 5, top: 6 }, initialWidth: 148 });
     expect(b).not.toHaveProperty('handles');
   });
 });
@@ -67,7 +69,6 @@ describe('canvasViewReducer', () => {
   const v0: CanvasView = { ...EMPTY_VIEW, selectedNodes: new Set(['a']) };
   const cases: [string, CanvasViewAction, (v: CanvasView) => unknown, unknown][] = [
     ['selects and unselects nodes', { type: 'nodes', changes: [{ type: 'select', id: 'b', selected: true }, { type: 'select', id: 'a', selected: false }] }, (v) => [...v.selectedNodes], ['b']],
-    ['remembers a measured size', { type: 'nodes', changes: [{ type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } }] }, (v) => v.measured.get('a'), { width: 150, height: 48 }],
     ['holds a drag apart from the workflow', { type: 'nodes', changes: [{ type: 'position', id: 'a', position: { x: 3, y: 4 }, dragging: true }] }, (v) => v.moving.get('a'), { x: 3, y: 4 }],
     ['selects edges and forgets removed ones', { type: 'edges', changes: [{ type: 'select', id: 'e1', selected: true }, { type: 'remove', id: 'e2' }] }, (v) => [...v.selectedEdges], ['e1']],
     ['replaces the selection', { type: 'select', nodes: ['x', 'y'], edges: ['e9'] }, (v) => [[...v.selectedNodes], [...v.selectedEdges]], [['x', 'y'], ['e9']]],
@@ -77,6 +78,7 @@ describe('canvasViewReducer', () => {
   it.each<[string, CanvasViewAction]>([
     ['a selection it already has', { type: 'nodes', changes: [{ type: 'select', id: 'a', selected: true }] }],
     ['a node change it does not hold', { type: 'nodes', changes: [{ type: 'remove', id: 'a' }] }],
+    ['a measured size', { type: 'nodes', changes: [{ type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } }] }],
     ['dropping moves outside a drag', { type: 'dropMoves' }],
   ])('leaves the view as it was for %s', (_n, action) => expect(canvasViewReducer(v0, action)).toBe(v0));
 

@@ -84,18 +84,20 @@ export function estimatedNodeBox(b: Pick<CanvasBlock, 'type' | 'title'>): { init
 }
 
 /**
- * What the canvas holds beside the workflow: the selection, the sizes React Flow measured and, during a
- * drag, where the dragged blocks are; the workflow itself stays its owner's one list.
+ * What the canvas holds beside the workflow: the selection and, during a drag, where the dragged blocks
+ * are; the workflow itself stays its owner's one list.
  */
 export interface CanvasView {
   selectedNodes: ReadonlySet<string>;
   selectedEdges: ReadonlySet<string>;
-  measured: ReadonlyMap<string, { width: number; height: number }>;
   /** Empty outside a drag: a drag is written to the workflow once, when it stops. */
   moving: ReadonlyMap<string, XYPosition>;
 }
 
-export const EMPTY_VIEW: CanvasView = { selectedNodes: new Set(), selectedEdges: new Set(), measured: new Map(), moving: new Map() };
+export const EMPTY_VIEW: CanvasView = { selectedNodes: new Set(), selectedEdges: new Set(), moving: new Map() };
+
+/** The sizes React Flow measured, by block id. */
+export type MeasuredSizes = ReadonlyMap<string, { width: number; height: number }>;
 
 export type CanvasViewAction =
   | { type: 'nodes'; changes: readonly NodeChange[] }
@@ -113,27 +115,23 @@ function toggled(set: ReadonlySet<string>, changes: readonly { id: string; selec
   return next;
 }
 
-/** React Flow's changes applied to what the canvas holds; an unchanged view is returned as it was. */
+/**
+ * React Flow's changes applied to what the canvas holds; an unchanged view is returned as it was. A measured
+ * size is not part of the view: React Flow keeps it for a node object it already has (`noteMeasured`).
+ */
 export function canvasViewReducer(view: CanvasView, action: CanvasViewAction): CanvasView {
   switch (action.type) {
     case 'nodes': {
       const selects = action.changes.flatMap((c) => (c.type === 'select' ? [c] : []));
       const selectedNodes = selects.length ? toggled(view.selectedNodes, selects) : view.selectedNodes;
-      let measured = view.measured;
       let moving = view.moving;
       for (const c of action.changes) {
-        if (c.type === 'dimensions' && c.dimensions) {
-          const old = measured.get(c.id);
-          if (old && old.width === c.dimensions.width && old.height === c.dimensions.height) continue;
-          if (measured === view.measured) measured = new Map(measured);
-          (measured as Map<string, { width: number; height: number }>).set(c.id, { width: c.dimensions.width, height: c.dimensions.height });
-        } else if (c.type === 'position' && c.position) {
-          if (moving === view.moving) moving = new Map(moving);
-          (moving as Map<string, XYPosition>).set(c.id, { x: c.position.x, y: c.position.y });
-        }
+        if (c.type !== 'position' || !c.position) continue;
+        if (moving === view.moving) moving = new Map(moving);
+        (moving as Map<string, XYPosition>).set(c.id, { x: c.position.x, y: c.position.y });
       }
-      if (selectedNodes === view.selectedNodes && measured === view.measured && moving === view.moving) return view;
-      return { ...view, selectedNodes, measured, moving };
+      if (selectedNodes === view.selectedNodes && moving === view.moving) return view;
+      return { ...view, selectedNodes, moving };
     }
     case 'edges': {
       const selects = action.changes.flatMap((c) => (c.type === 'select' ? [c] : c.type === 'remove' ? [{ id: c.id, selected: false }] : []));
@@ -147,7 +145,12 @@ export function canvasViewReducer(view: CanvasView, action: CanvasViewAction): C
   }
 }
 
-function sameNode(n: WorkflowCanvasNode, b: CanvasBlock, first: boolean, want: Pick<WorkflowCanvasNode, 'position' | 'selected' | 'measured'>, isRunning: boolean): boolean {
+/** Writes the sizes in React Flow's changes into `sizes`. */
+export function noteMeasured(sizes: Map<string, { width: number; height: number }>, changes: readonly NodeChange[]): void {
+  for (const c of changes) if (c.type === 'dimensions' && c.dimensions) sizes.set(c.id, { width: c.dimensions.width, height: c.dimensions.height });
+}
+
+function sameNode(n: WorkflowCanvasNode, b: CanvasBlock, first: boolean, want: Pick<WorkflowCanvasNode, 'position' | 'selected'>, isRunning: boolean): boolean {
   const d = n.data;
   return (
     d.title === b.title &&
@@ -156,7 +159,6 @@ function sameNode(n: WorkflowCanvasNode, b: CanvasBlock, first: boolean, want: P
     d.lastError === (b.lastError ?? null) &&
     d.isRunning === isRunning &&
     n.selected === want.selected &&
-    n.measured === want.measured &&
     n.position.x === want.position.x &&
     n.position.y === want.position.y &&
     first === !('initialWidth' in n)
@@ -165,13 +167,15 @@ function sameNode(n: WorkflowCanvasNode, b: CanvasBlock, first: boolean, want: P
 
 /**
  * The blocks as React Flow nodes. A node whose drawing did not change is the previous object (a value edit
- * redraws nothing); a node React Flow measured loses the estimated handles for its measured ones.
+ * redraws nothing), and React Flow keeps what it measured of it; a node drawn anew carries its measured size
+ * in place of the estimated box, so that React Flow does not hide it to measure it again.
  */
 export function canvasNodes(
   blocks: readonly CanvasBlock[],
-  view: Pick<CanvasView, 'selectedNodes' | 'measured' | 'moving'>,
+  view: Pick<CanvasView, 'selectedNodes' | 'moving'>,
   runningId: string | null,
   previous: ReadonlyMap<string, WorkflowCanvasNode> = new Map(),
+  sizes: MeasuredSizes = new Map(),
 ): WorkflowCanvasNode[] {
   return blocks.map((b, i) => {
     // The first block is drawn at once wherever it is: React Flow fits the view once it has measured a block.
@@ -181,12 +185,12 @@ export function canvasNodes(
     const want = {
       position: moved ?? { x: b.position?.x ?? 0, y: b.position?.y ?? 0 },
       selected: view.selectedNodes.has(b.id),
-      measured: view.measured.get(b.id),
     };
     const old = previous.get(b.id);
     if (old && sameNode(old, b, first, want, isRunning)) return old;
+    const measured = sizes.get(b.id);
     let box: Partial<ReturnType<typeof estimatedNodeBox>> = first ? {} : estimatedNodeBox(b);
-    if (want.measured && box.handles) {
+    if (measured && box.handles) {
       const { handles: _estimated, ...rest } = box;
       box = rest;
     }
@@ -194,9 +198,12 @@ export function canvasNodes(
       id: b.id,
       type: 'workflow' as const,
       position: want.position,
+      // Placed by offsets rather than React Flow's transform: a transform per block is one more piece for the
+      // browser to sort into layers on every frame of a pan.
+      style: { transform: 'none', left: want.position.x, top: want.position.y },
       ...box,
       selected: want.selected,
-      ...(want.measured ? { measured: want.measured } : {}),
+      ...(measured ? { measured } : {}),
       data: {
         title: b.title,
         blockType: b.type,
