@@ -53,14 +53,14 @@ describe('canvasNodes', () => {
 
   it('starts blocks after the first from an estimated box, and a block drawn anew from its measured size', () => {
     expect(base[0]).not.toHaveProperty('initialWidth');
-    expect(base[1]).toMatchObject({ initialWidth: 148, initialHeight: 92, style: { transform: 'none', left: 220, top: 0 } });
+    expect(base[1]).toMatchObject({ initialWidth: 148, initialHeight: 92 });
     expect(base[1].handles).toHaveLength(3);
     const sizes = new Map<string, { width: number; height: number }>();
     noteMeasured(sizes, [{ type: 'dimensions', id: 'b', dimensions: { width: 150, height: 92 } }, { type: 'select', id: 'a', selected: true }]);
     // a measurement alone keeps the node React Flow measured
     expect(canvasNodes(blocks, view(), null, new Map(base.map((n) => [n.id, n])), sizes)[1]).toBe(base[1]);
     const [, b] = canvasNodes(blocks, view({ moving: new Map([['b', { x: 5, y: 6 }]]) }), null, new Map(), sizes);
-    expect(b).toMatchObject({ measured: { width: 150, height: 92 }, position: { x: 5, y: 6 }, style: { left: 5, top: 6 }, initialWidth: 148 });
+    expect(b).toMatchObject({ measured: { width: 150, height: 92 }, position: { x: 5, y: 6 }, initialWidth: 148 });
     expect(b).not.toHaveProperty('handles');
   });
 });

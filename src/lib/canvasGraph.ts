@@ -198,9 +198,6 @@ export function canvasNodes(
       id: b.id,
       type: 'workflow' as const,
       position: want.position,
-      // Placed by offsets rather than React Flow's transform: a transform per block is one more piece for the
-      // browser to sort into layers on every frame of a pan.
-      style: { transform: 'none', left: want.position.x, top: want.position.y },
       ...box,
       selected: want.selected,
       ...(measured ? { measured } : {}),
