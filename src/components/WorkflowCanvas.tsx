@@ -1,10 +1,6 @@
 // The graph editor: the active workflow's blocks and edges on a pan-and-zoom canvas.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useCallback, useEffect, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import {
-  applyEdgeChanges,
-  applyNodeChanges,
-  Background,
-  BackgroundVariant,
   ConnectionMode,
   Controls,
   getNodesBounds,
@@ -12,23 +8,18 @@ import {
   MiniMap,
   ReactFlow,
   useStoreApi,
-  type Connection,
-  type Edge,
-  type EdgeChange,
   type EdgeTypes,
   type Node,
-  type NodeChange,
   type NodeTypes,
-  type OnSelectionChangeParams,
 } from '@xyflow/react';
 import '@xyflow/react/dist/style.css';
 import './WorkflowCanvas.css';
 import type { InstalledApp } from '../lib/installedApp';
-import { applyMovedPositions, buildCanvasEdges, buildCanvasNodes, connectionDecision, graphSignature, removeBlocks, type WorkflowCanvasNode } from '../lib/canvasGraph';
-import { canvasKeyAction, isFieldTarget } from '../lib/canvasKeys';
-import { buildClipboardPayload, parseClipboardPayload, remapPastedGraph } from '../lib/workflowClipboard';
 import type { WorkflowBlock, WorkflowEdge } from '../lib/workflowGraph';
+import { useCanvasGraph } from '../hooks/useCanvasGraph';
+import { useCanvasKeys } from '../hooks/useCanvasKeys';
 import { BranchEdge } from './BranchEdge';
+import { CanvasBackground } from './CanvasBackground';
 import { NodeDetailView } from './NodeDetailView';
 import { WorkflowNode } from './WorkflowNode';
 
@@ -73,22 +64,6 @@ function CanvasControls() {
   return <Controls className="workflow-canvas-controls" fitViewOptions={FIT_VIEW_OPTIONS} onFitView={fitAll} />;
 }
 
-/** A drawn node's measured handles replace the estimated ones for good. */
-function measuredOnly(n: WorkflowCanvasNode): WorkflowCanvasNode {
-  if (!n.handles) return n;
-  const { handles: _estimated, ...rest } = n;
-  return rest;
-}
-
-/** Keeps sizes React Flow already measured, so a rebuilt list does not hide nodes until they are measured again. */
-function keepMeasured(next: WorkflowCanvasNode[], prev: WorkflowCanvasNode[]): WorkflowCanvasNode[] {
-  const old = new Map(prev.map((n) => [n.id, n]));
-  return next.map((n) => {
-    const o = old.get(n.id);
-    return o?.measured ? measuredOnly({ ...n, measured: o.measured }) : n;
-  });
-}
-
 /**
  * Arrow keys on a focused block would move it outside a drag, and such a move is never saved; Enter and
  * Space still select it.
@@ -98,175 +73,31 @@ function stopArrowMoves(e: ReactKeyboardEvent) {
 }
 
 export function WorkflowCanvas(props: WorkflowCanvasProps) {
-  const { blocks, edges, activeRunningId } = props;
+  const { blocks, edges } = props;
+  const graph = useCanvasGraph({ blocks, edges }, props.activeRunningId, props.onChange);
 
-  // Handlers read the latest lists from here; a commit updates them at once so a second
-  // handler in the same tick (or a paste that resolves later) never works on a stale copy.
-  const blocksRef = useRef(blocks);
-  const edgesRef = useRef(edges);
-  const seenProps = useRef({ blocks, edges });
-  if (seenProps.current.blocks !== blocks || seenProps.current.edges !== edges) {
-    seenProps.current = { blocks, edges };
-    blocksRef.current = blocks;
-    edgesRef.current = edges;
-  }
-  const onChangeRef = useRef(props.onChange);
-  onChangeRef.current = props.onChange;
-
-  const selectedNodes = useRef<Set<string>>(new Set());
-  const selectedEdges = useRef<Set<string>>(new Set());
   const [openId, setOpenId] = useState<string | null>(null);
-  const openIdRef = useRef(openId);
-  openIdRef.current = openId;
-
-  const [nodes, setNodes] = useState<WorkflowCanvasNode[]>(() => buildCanvasNodes(blocks, selectedNodes.current, activeRunningId));
-  const [canvasEdges, setCanvasEdges] = useState<Edge[]>(() => buildCanvasEdges(edges, selectedEdges.current));
-
-  const commit = useCallback((nextBlocks: WorkflowBlock[], nextEdges: WorkflowEdge[]) => {
-    blocksRef.current = nextBlocks;
-    edgesRef.current = nextEdges;
-    onChangeRef.current({ blocks: nextBlocks, edges: nextEdges });
-  }, []);
-
-  // Rebuild the canvas's own lists only when the drawn graph changed (not on value edits).
-  const signature = graphSignature(blocks, edges, activeRunningId);
-  const builtSignature = useRef(signature);
-  useLayoutEffect(() => {
-    if (builtSignature.current === signature) return;
-    builtSignature.current = signature;
-    const ids = new Set(blocksRef.current.map((b) => b.id));
-    const edgeIds = new Set(edgesRef.current.map((e) => e.id));
-    selectedNodes.current = new Set([...selectedNodes.current].filter((id) => ids.has(id)));
-    selectedEdges.current = new Set([...selectedEdges.current].filter((id) => edgeIds.has(id)));
-    const built = buildCanvasNodes(blocksRef.current, selectedNodes.current, activeRunningId);
-    setNodes((prev) => keepMeasured(built, prev));
-    setCanvasEdges(buildCanvasEdges(edgesRef.current, selectedEdges.current));
-  }, [signature, activeRunningId]);
-
   const openBlock = openId == null ? undefined : blocks.find((b) => b.id === openId);
   useEffect(() => {
     if (openId != null && !openBlock) setOpenId(null);
   }, [openId, openBlock]);
-
-  const onNodesChange = useCallback((changes: NodeChange[]) => {
-    setNodes((ns) => {
-      const next = applyNodeChanges(changes, ns as Node[]) as WorkflowCanvasNode[];
-      return changes.some((c) => c.type === 'dimensions') ? next.map((n) => (n.measured ? measuredOnly(n) : n)) : next;
-    });
-  }, []);
-
-  const onEdgesChange = useCallback(
-    (changes: EdgeChange[]) => {
-      setCanvasEdges((es) => applyEdgeChanges(changes, es));
-      const removed = new Set(changes.filter((c) => c.type === 'remove').map((c) => c.id));
-      if (removed.size) commit(blocksRef.current, edgesRef.current.filter((e) => !removed.has(e.id)));
-    },
-    [commit],
-  );
-
-  const onSelectionChange = useCallback(({ nodes: ns, edges: es }: OnSelectionChangeParams) => {
-    selectedNodes.current = new Set(ns.map((n) => n.id));
-    selectedEdges.current = new Set(es.map((e) => e.id));
-  }, []);
-
-  const onConnect = useCallback(
-    (conn: Connection) => {
-      const edge = connectionDecision(edgesRef.current, conn);
-      if (edge) commit(blocksRef.current, [...edgesRef.current, edge]);
-    },
-    [commit],
-  );
-
-  const commitMoves = useCallback(
-    (moved: Node[]) => {
-      const current = new Map(blocksRef.current.map((b) => [b.id, b.position]));
-      const changed = moved.filter((n) => {
-        const p = current.get(n.id);
-        return p && (p.x !== n.position.x || p.y !== n.position.y);
-      });
-      if (changed.length === 0) return;
-      commit(
-        applyMovedPositions(
-          blocksRef.current,
-          changed.map((n) => ({ id: n.id, position: n.position })),
-        ),
-        edgesRef.current,
-      );
-    },
-    [commit],
-  );
-  const onNodeDragStop = useCallback((_e: unknown, _node: Node, moved: Node[]) => commitMoves(moved), [commitMoves]);
-  const onSelectionDragStop = useCallback((_e: unknown, moved: Node[]) => commitMoves(moved), [commitMoves]);
   const onNodeDoubleClick = useCallback((_e: unknown, node: Node) => setOpenId(node.id), []);
+  const [moving, setMoving] = useState(false);
+  const onMoveStart = useCallback(() => setMoving(true), []);
+  const onMoveEnd = useCallback(() => setMoving(false), []);
 
-  const paste = useCallback(async () => {
-    let text: string;
-    try {
-      text = await navigator.clipboard.readText();
-    } catch {
-      return; // a refused read changes nothing
-    }
-    const payload = parseClipboardPayload(text);
-    if (!payload) return;
-    const pasted = remapPastedGraph(payload);
-    selectedNodes.current = new Set(pasted.blocks.map((b) => b.id));
-    selectedEdges.current = new Set();
-    commit([...blocksRef.current, ...pasted.blocks], [...edgesRef.current, ...pasted.edges]);
-  }, [commit]);
-
-  useEffect(() => {
-    const onKeyDown = (e: KeyboardEvent) => {
-      const openNow = openIdRef.current != null && blocksRef.current.some((b) => b.id === openIdRef.current);
-      const { action, prevent } = canvasKeyAction(
-        { key: e.key, meta: e.metaKey, ctrl: e.ctrlKey, inField: isFieldTarget(e.target) },
-        {
-          dialogOpen: openNow,
-          otherDialogOpen: document.querySelector('[aria-modal="true"]:not(.node-detail)') != null,
-          selectedNodes: selectedNodes.current.size,
-          selectedEdges: selectedEdges.current.size,
-        },
-      );
-      if (prevent) e.preventDefault();
-      switch (action) {
-        case 'closeDialog':
-          setOpenId(null);
-          break;
-        case 'selectAll':
-          selectedNodes.current = new Set(blocksRef.current.map((b) => b.id));
-          setNodes((ns) => ns.map((n) => (n.selected ? n : { ...n, selected: true })));
-          break;
-        case 'copy': {
-          const chosen = blocksRef.current.filter((b) => selectedNodes.current.has(b.id));
-          if (chosen.length === 0) break;
-          navigator.clipboard?.writeText(buildClipboardPayload(chosen, edgesRef.current)).catch(() => {});
-          break;
-        }
-        case 'paste':
-          void paste();
-          break;
-        case 'deleteEdges': {
-          const gone = selectedEdges.current;
-          selectedEdges.current = new Set();
-          commit(blocksRef.current, edgesRef.current.filter((ed) => !gone.has(ed.id)));
-          break;
-        }
-        case 'deleteNodes': {
-          const gone = selectedNodes.current;
-          selectedNodes.current = new Set();
-          const next = removeBlocks(blocksRef.current, edgesRef.current, gone);
-          commit(next.blocks, next.edges);
-          break;
-        }
-        case 'openDialog':
-          setOpenId([...selectedNodes.current][0]);
-          break;
-        case 'none':
-          break;
-      }
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [commit, paste]);
+  useCanvasKeys(
+    { dialogOpen: openBlock != null, selectedNodes: graph.selectedNodes.length, selectedEdges: graph.selectedEdges.length },
+    {
+      closeDialog: () => setOpenId(null),
+      selectAll: graph.selectAll,
+      copy: graph.copy,
+      paste: () => void graph.paste(),
+      deleteEdges: graph.deleteSelectedEdges,
+      deleteNodes: () => graph.deleteBlocks(graph.selectedNodes),
+      openDialog: () => setOpenId(graph.selectedNodes[0]),
+    },
+  );
 
   const busy = props.isRunning || props.testingBlockId != null;
 
@@ -279,16 +110,15 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
         </div>
       ) : (
         <ReactFlow
-          nodes={nodes}
-          edges={canvasEdges}
+          nodes={graph.nodes}
+          edges={graph.edges}
           nodeTypes={NODE_TYPES}
           edgeTypes={EDGE_TYPES}
-          onNodesChange={onNodesChange}
-          onEdgesChange={onEdgesChange}
-          onSelectionChange={onSelectionChange}
-          onConnect={onConnect}
-          onNodeDragStop={onNodeDragStop}
-          onSelectionDragStop={onSelectionDragStop}
+          onNodesChange={graph.onNodesChange}
+          onEdgesChange={graph.onEdgesChange}
+          onConnect={graph.onConnect}
+          onNodeDragStop={graph.onNodeDragStop}
+          onSelectionDragStop={graph.onSelectionDragStop}
           onNodeDoubleClick={onNodeDoubleClick}
           connectionMode={ConnectionMode.Strict}
           fitView
@@ -304,13 +134,15 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           nodesFocusable
           edgesFocusable
           selectNodesOnDrag={false}
-          className="workflow-canvas"
+          onMoveStart={onMoveStart}
+          onMoveEnd={onMoveEnd}
+          className={moving ? 'workflow-canvas moving' : 'workflow-canvas'}
           proOptions={PRO_OPTIONS}
           colorMode="dark"
           onKeyDownCapture={stopArrowMoves}
           onlyRenderVisibleElements
         >
-          <Background variant={BackgroundVariant.Dots} gap={18} size={1} color="#3a3a3c" />
+          <CanvasBackground gap={18} size={1} color="#3a3a3c" />
           <CanvasControls />
           <MiniMap nodeColor="#3a3a3c" maskColor="rgba(0,0,0,0.55)" />
         </ReactFlow>
@@ -329,17 +161,11 @@ export function WorkflowCanvas(props: WorkflowCanvasProps) {
           busy={busy}
           testing={props.testingBlockId === openBlock.id}
           onClose={() => setOpenId(null)}
-          onChange={(patch) =>
-            commit(
-              blocksRef.current.map((b) => (b.id === openBlock.id ? { ...b, ...patch } : b)),
-              edgesRef.current,
-            )
-          }
+          onChange={(patch) => graph.updateBlock(openBlock.id, patch)}
           onTest={() => props.onTestBlock(openBlock.id)}
           onDelete={() => {
-            const next = removeBlocks(blocksRef.current, edgesRef.current, new Set([openBlock.id]));
             setOpenId(null);
-            commit(next.blocks, next.edges);
+            graph.deleteBlocks([openBlock.id]);
           }}
           onAppsUpdate={props.onAppsUpdate}
           onStartCapture={() => props.onStartCapture(openBlock.id)}

@@ -1,12 +1,50 @@
 // The one node type of the canvas: a block with its icon, title, status and handles.
 import { memo, type CSSProperties } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
 import { Handle, Position, type NodeProps } from '@xyflow/react';
 import { Monitor } from 'lucide-react';
-import { getBlock } from '../blocks/registry';
+import { getBlock, MODULES } from '../blocks/registry';
+import type { BlockIcon } from '../blocks/types';
 import type { WorkflowCanvasNode } from '../lib/canvasGraph';
 import { HANDLE_COLORS, textWidthUnits } from '../lib/canvasGraph';
 
 const HANDLE_STYLE: CSSProperties = { width: 10, height: 10, border: '2px solid #222226' };
+const TARGET_HANDLE_STYLE: CSSProperties = { ...HANDLE_STYLE, background: '#8e8e93' };
+const SOURCE_HANDLE_STYLE: CSSProperties = { ...HANDLE_STYLE, background: '#64d2ff' };
+const BRANCH_HANDLE_STYLES = {
+  true: { ...HANDLE_STYLE, background: HANDLE_COLORS.true, top: '50%' },
+  false: { ...HANDLE_STYLE, background: HANDLE_COLORS.false, top: '50%' },
+} satisfies Record<string, CSSProperties>;
+const BRANCH_ROW_STYLES = { true: { color: HANDLE_COLORS.true }, false: { color: HANDLE_COLORS.false } } satisfies Record<string, CSSProperties>;
+const ICON_COLOR = '#c7c7cc';
+
+/**
+ * Each block type's icon as an image. An inline SVG icon scales its 24-unit drawing to 16 pixels, and
+ * every such scale is one more piece for the browser to sort into layers on each frame of a pan; an image
+ * is drawn whole. The icons are drawn once, when the canvas loads, into a root of their own.
+ */
+function iconImages(icons: readonly BlockIcon[]): Map<BlockIcon, string> {
+  const out = new Map<BlockIcon, string>();
+  if (typeof document === 'undefined') return out;
+  const host = document.createElement('div');
+  const root = createRoot(host);
+  flushSync(() => root.render(icons.map((Icon, i) => <Icon key={i} size={16} />)));
+  icons.forEach((icon, i) => {
+    const svg = host.children[i];
+    if (!svg || svg.tagName.toLowerCase() !== 'svg') return;
+    svg.setAttribute('xmlns', 'http://www.w3.org/2000/svg');
+    out.set(icon, `data:image/svg+xml,${encodeURIComponent(svg.outerHTML.replaceAll('currentColor', ICON_COLOR))}`);
+  });
+  root.unmount();
+  return out;
+}
+const ICON_IMAGES = iconImages([...new Set([Monitor, ...MODULES.map((m) => m.icon)])]);
+
+function BlockIconView({ icon: Icon }: { icon: BlockIcon }) {
+  const src = ICON_IMAGES.get(Icon);
+  return src ? <img src={src} width={16} height={16} alt="" draggable={false} /> : <Icon size={16} className="text-[#c7c7cc]" />;
+}
 
 
 // Short texts skip the clipping that the ellipsis needs: hundreds of clipped nodes make every frame of a
@@ -15,11 +53,20 @@ function fitClass(text: string, maxUnits: number): string {
   return textWidthUnits(text) > maxUnits ? 'truncate' : 'whitespace-nowrap';
 }
 
-export function nodeOutline(data: { isRunning: boolean; lastError: string | null }, selected: boolean): CSSProperties {
-  if (data.isRunning) return { outline: '2px solid #64d2ff', boxShadow: '0 0 14px rgba(100, 210, 255, 0.45)' };
-  if (data.lastError) return { outline: '2px solid #ff6961' };
-  if (selected) return { outline: '2px solid rgba(100, 210, 255, 0.6)' };
-  return { outline: '1px solid rgba(255, 255, 255, 0.12)' };
+const NODE_BOX: CSSProperties = { minWidth: 148, maxWidth: 180 };
+const NODE_STYLES = {
+  running: { ...NODE_BOX, outline: '2px solid #64d2ff', boxShadow: '0 0 14px rgba(100, 210, 255, 0.45)' },
+  error: { ...NODE_BOX, outline: '2px solid #ff6961' },
+  selected: { ...NODE_BOX, outline: '2px solid rgba(100, 210, 255, 0.6)' },
+  plain: { ...NODE_BOX, outline: '1px solid rgba(255, 255, 255, 0.12)' },
+} satisfies Record<string, CSSProperties>;
+
+/** The block's box and outline: running, failed, selected or plain, in that order. */
+export function nodeStyle(data: { isRunning: boolean; lastError: string | null }, selected: boolean): CSSProperties {
+  if (data.isRunning) return NODE_STYLES.running;
+  if (data.lastError) return NODE_STYLES.error;
+  if (selected) return NODE_STYLES.selected;
+  return NODE_STYLES.plain;
 }
 
 function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
@@ -32,13 +79,13 @@ function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
   return (
     <div
       className="workflow-node relative rounded-xl bg-[#222226] text-[#f2f2f4]"
-      style={{ minWidth: 148, maxWidth: 180, ...nodeOutline(data, !!selected) }}
+      style={nodeStyle(data, !!selected)}
       data-running={data.isRunning ? 'true' : undefined}
     >
-      <Handle type="target" position={Position.Left} style={{ ...HANDLE_STYLE, background: '#8e8e93' }} />
+      <Handle type="target" position={Position.Left} style={TARGET_HANDLE_STYLE} />
       <div className="flex items-center gap-2 px-2 py-2">
         <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-white/5">
-          <Icon size={16} className="text-[#c7c7cc]" />
+          <BlockIconView icon={Icon} />
         </div>
         <div className="min-w-0 flex-1">
           <div className={`${fitClass(label, 16)} text-[9px] text-[#8e8e93]`}>{label}</div>
@@ -53,19 +100,19 @@ function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
       {isIf ? (
         <div className="pb-1">
           {(['true', 'false'] as const).map((h) => (
-            <div key={h} className="relative flex h-5 items-center justify-end pr-3 text-[9px] font-semibold" style={{ color: HANDLE_COLORS[h] }}>
+            <div key={h} className="relative flex h-5 items-center justify-end pr-3 text-[9px] font-semibold" style={BRANCH_ROW_STYLES[h]}>
               {h}
               <Handle
                 id={h}
                 type="source"
                 position={Position.Right}
-                style={{ ...HANDLE_STYLE, background: HANDLE_COLORS[h], top: '50%' }}
+                style={BRANCH_HANDLE_STYLES[h]}
               />
             </div>
           ))}
         </div>
       ) : (
-        <Handle type="source" position={Position.Right} style={{ ...HANDLE_STYLE, background: '#64d2ff' }} />
+        <Handle type="source" position={Position.Right} style={SOURCE_HANDLE_STYLE} />
       )}
     </div>
   );

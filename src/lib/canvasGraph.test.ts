@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyMovedPositions, buildCanvasEdges, connectionDecision, graphSignature } from './canvasGraph';
+import { applyMovedPositions, canvasEdges, canvasNodes, canvasViewReducer, connectionDecision, EMPTY_VIEW, noteMeasured, type CanvasView, type CanvasViewAction } from './canvasGraph';
 import type { WorkflowBlock, WorkflowEdge } from './workflowGraph';
 
 const edges: WorkflowEdge[] = [
@@ -25,36 +25,84 @@ describe('connectionDecision', () => {
   });
 });
 
-describe('graphSignature', () => {
+describe('canvasNodes', () => {
   const blocks: WorkflowBlock[] = [
     { id: 'a', type: 'delay', title: 'A', value: '1', position: { x: 0, y: 0 } },
-    { id: 'b', type: 'shell', title: 'B', value: 'ls', position: { x: 220, y: 0 } },
+    { id: 'b', type: 'if', title: 'B', value: 'x', position: { x: 220, y: 0 } },
   ];
-  const base = graphSignature(blocks, edges, null);
-  const withBlock = (patch: Partial<WorkflowBlock>) => graphSignature([{ ...blocks[0], ...patch }, blocks[1]], edges, null);
-  it('stays the same when only a value or output changes', () => {
-    expect(withBlock({ value: 'changed' })).toBe(base);
-    expect(withBlock({ lastOutput: '{"x":1}' })).toBe(base);
-  });
+  const view = (o: Partial<CanvasView> = {}): CanvasView => ({ ...EMPTY_VIEW, ...o });
+  const base = canvasNodes(blocks, view(), null);
+  const again = (bs: WorkflowBlock[], v: CanvasView, run: string | null = null) => canvasNodes(bs, v, run, new Map(base.map((n) => [n.id, n])));
+  const withB = (patch: Partial<WorkflowBlock>) => [blocks[0], { ...blocks[1], ...patch }];
+
   it.each([
-    ['title', () => withBlock({ title: 'A2' })],
-    ['position', () => withBlock({ position: { x: 0.5, y: 0 } })],
-    ['lastError', () => withBlock({ lastError: 'boom' })],
-    ['hasRun', () => withBlock({ hasRun: true })],
-    ['running id', () => graphSignature(blocks, edges, 'a')],
-    ['edge handle', () => graphSignature(blocks, [{ ...edges[0], sourceHandle: 'false' }, edges[1]], null)],
-    ['edge list', () => graphSignature(blocks, edges.slice(1), null)],
-    ['block order', () => graphSignature([blocks[1], blocks[0]], edges, null)],
-  ])('changes with %s', (_n, f) => expect(f()).not.toBe(base));
+    ['a value edit', () => again(withB({ value: 'changed' }), view())],
+    ['an output', () => again(withB({ lastOutput: '{"x":1}' }), view())],
+    ['a copy of the same block', () => again(withB({}), view())],
+  ])('keeps the drawn objects through %s', (_n, f) => expect(f()[1]).toBe(base[1]));
+
+  it.each([
+    ['title', () => again(withB({ title: 'B2' }), view())],
+    ['position', () => again(withB({ position: { x: 0.5, y: 0 } }), view())],
+    ['lastError', () => again(withB({ lastError: 'boom' }), view())],
+    ['hasRun', () => again(withB({ hasRun: true }), view())],
+    ['running id', () => again(blocks, view(), 'b')],
+    ['selection', () => again(blocks, view({ selectedNodes: new Set(['b']) }))],
+    ['a drag', () => again(blocks, view({ moving: new Map([['b', { x: 9, y: 9 }]]) }))],
+  ])('draws %s anew', (_n, f) => expect(f()[1]).not.toBe(base[1]));
+
+  it('starts blocks after the first from an estimated box, and a block drawn anew from its measured size', () => {
+    expect(base[0]).not.toHaveProperty('initialWidth');
+    expect(base[1]).toMatchObject({ initialWidth: 148, initialHeight: 92 });
+    expect(base[1].handles).toHaveLength(3);
+    const sizes = new Map<string, { width: number; height: number }>();
+    noteMeasured(sizes, [{ type: 'dimensions', id: 'b', dimensions: { width: 150, height: 92 } }, { type: 'select', id: 'a', selected: true }]);
+    // a measurement alone keeps the node React Flow measured
+    expect(canvasNodes(blocks, view(), null, new Map(base.map((n) => [n.id, n])), sizes)[1]).toBe(base[1]);
+    const [, b] = canvasNodes(blocks, view({ moving: new Map([['b', { x: 5, y: 6 }]]) }), null, new Map(), sizes);
+    expect(b).toMatchObject({ measured: { width: 150, height: 92 }, position: { x: 5, y: 6 }, initialWidth: 148 });
+    expect(b).not.toHaveProperty('handles');
+  });
+});
+
+describe('canvasViewReducer', () => {
+  const v0: CanvasView = { ...EMPTY_VIEW, selectedNodes: new Set(['a']) };
+  const cases: [string, CanvasViewAction, (v: CanvasView) => unknown, unknown][] = [
+    ['selects and unselects nodes', { type: 'nodes', changes: [{ type: 'select', id: 'b', selected: true }, { type: 'select', id: 'a', selected: false }] }, (v) => [...v.selectedNodes], ['b']],
+    ['holds a drag apart from the workflow', { type: 'nodes', changes: [{ type: 'position', id: 'a', position: { x: 3, y: 4 }, dragging: true }] }, (v) => v.moving.get('a'), { x: 3, y: 4 }],
+    ['selects edges and forgets removed ones', { type: 'edges', changes: [{ type: 'select', id: 'e1', selected: true }, { type: 'remove', id: 'e2' }] }, (v) => [...v.selectedEdges], ['e1']],
+    ['replaces the selection', { type: 'select', nodes: ['x', 'y'], edges: ['e9'] }, (v) => [[...v.selectedNodes], [...v.selectedEdges]], [['x', 'y'], ['e9']]],
+  ];
+  it.each(cases)('%s', (_n, action, read, expected) => expect(read(canvasViewReducer(v0, action))).toEqual(expected));
+
+  it.each<[string, CanvasViewAction]>([
+    ['a selection it already has', { type: 'nodes', changes: [{ type: 'select', id: 'a', selected: true }] }],
+    ['a node change it does not hold', { type: 'nodes', changes: [{ type: 'remove', id: 'a' }] }],
+    ['a measured size', { type: 'nodes', changes: [{ type: 'dimensions', id: 'a', dimensions: { width: 150, height: 48 } }] }],
+    ['dropping moves outside a drag', { type: 'dropMoves' }],
+  ])('leaves the view as it was for %s', (_n, action) => expect(canvasViewReducer(v0, action)).toBe(v0));
+
+  it('drops the drag when it is written', () => {
+    const dragging = canvasViewReducer(v0, { type: 'nodes', changes: [{ type: 'position', id: 'a', position: { x: 3, y: 4 }, dragging: true }] });
+    expect(canvasViewReducer(dragging, { type: 'dropMoves' }).moving.size).toBe(0);
+  });
 });
 
 describe('canvas edges and moves', () => {
   it('colours and labels only the condition outputs', () => {
-    const [t, plain] = buildCanvasEdges(edges, new Set(['e2']));
+    const [t, plain] = canvasEdges(edges, new Set(['e2']));
     expect(t).toMatchObject({ sourceHandle: 'true', label: 'true', style: { stroke: '#28c840', strokeWidth: 2 }, interactionWidth: 28 });
     expect(plain).toMatchObject({ style: { stroke: '#636366' }, selected: true });
     expect(plain.label).toBeUndefined();
     expect('sourceHandle' in plain).toBe(false);
+  });
+  it('keeps an edge whose drawing did not change, and draws a changed one anew', () => {
+    const drawn = canvasEdges(edges, new Set());
+    const before = new Map(drawn.map((e) => [e.id, e]));
+    const next = canvasEdges([{ ...edges[0] }, { ...edges[1], target: 'z' }], new Set(), before);
+    expect(next[0]).toBe(drawn[0]);
+    expect(next[1]).not.toBe(drawn[1]);
+    expect(canvasEdges(edges, new Set(['e1']), before)[0]).toMatchObject({ selected: true });
   });
   it('writes every moved position unrounded and never a non-finite one', () => {
     const blocks: WorkflowBlock[] = ['a', 'b', 'c'].map((id) => ({ id, type: 't', title: id, value: '', position: { x: 0, y: 0 } }));

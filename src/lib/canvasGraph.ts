@@ -1,5 +1,5 @@
-// Pure parts of the canvas: what it draws from a workflow, when it redraws, which connections it accepts.
-import type { Edge, Node, NodeHandle } from '@xyflow/react';
+// Pure parts of the canvas: what it draws from a workflow, what it holds beside it, which connections it accepts.
+import type { Edge, EdgeChange, Node, NodeChange, NodeHandle, XYPosition } from '@xyflow/react';
 import { canReach, newEdgeId, type WorkflowBlock, type WorkflowEdge } from './workflowGraph';
 import { finiteCoord } from './workflowClipboard';
 
@@ -22,16 +22,6 @@ export function edgeColor(sourceHandle: string | null | undefined): string {
   if (sourceHandle === 'true') return HANDLE_COLORS.true;
   if (sourceHandle === 'false') return HANDLE_COLORS.false;
   return HANDLE_COLORS.other;
-}
-
-/** Changes of this text (and only these) rebuild the canvas's own lists: a value edit does not. */
-export function graphSignature(blocks: readonly CanvasBlock[], edges: readonly CanvasEdgeIn[], runId: string | null): string {
-  return JSON.stringify({
-    ids: blocks.map((b) => b.id),
-    run: runId ?? null,
-    meta: blocks.map((b) => [b.title, !!b.hasRun, b.lastError ?? null, b.position?.x ?? 0, b.position?.y ?? 0]),
-    e: edges.map((e) => [e.id, e.source, e.target, e.sourceHandle ?? '']),
-  });
 }
 
 export interface ConnectionIn {
@@ -93,51 +83,174 @@ export function estimatedNodeBox(b: Pick<CanvasBlock, 'type' | 'title'>): { init
   return { initialWidth: width, initialHeight: height, handles };
 }
 
-export function buildCanvasNodes(
-  blocks: readonly CanvasBlock[],
-  selected: ReadonlySet<string>,
-  runningId: string | null,
-): WorkflowCanvasNode[] {
-  // The first block is drawn at once wherever it is: React Flow fits the view once it has measured a block.
-  return blocks.map((b, i) => ({
-    id: b.id,
-    type: 'workflow' as const,
-    position: { x: b.position?.x ?? 0, y: b.position?.y ?? 0 },
-    ...(i > 0 ? estimatedNodeBox(b) : {}),
-    selected: selected.has(b.id),
-    data: {
-      title: b.title,
-      blockType: b.type,
-      hasRun: !!b.hasRun,
-      lastError: b.lastError ?? null,
-      isRunning: runningId != null && b.id === runningId,
-    },
-  }));
+/**
+ * What the canvas holds beside the workflow: the selection and, during a drag, where the dragged blocks
+ * are; the workflow itself stays its owner's one list.
+ */
+export interface CanvasView {
+  selectedNodes: ReadonlySet<string>;
+  selectedEdges: ReadonlySet<string>;
+  /** Empty outside a drag: a drag is written to the workflow once, when it stops. */
+  moving: ReadonlyMap<string, XYPosition>;
 }
 
-export function buildCanvasEdges(edges: readonly CanvasEdgeIn[], selected: ReadonlySet<string>): Edge[] {
-  return edges.map((e) => {
-    const color = edgeColor(e.sourceHandle);
-    const branch = e.sourceHandle === 'true' || e.sourceHandle === 'false';
-    const edge: Edge = {
-      id: e.id,
-      source: e.source,
-      target: e.target,
-      selectable: true,
-      focusable: true,
-      selected: selected.has(e.id),
-      interactionWidth: 28,
-      style: { stroke: color, strokeWidth: 2 },
-    };
-    if (e.sourceHandle != null) edge.sourceHandle = e.sourceHandle;
-    if (e.targetHandle != null) edge.targetHandle = e.targetHandle;
-    if (branch) {
-      edge.type = 'branch';
-      edge.label = e.sourceHandle!;
-      edge.labelStyle = { fill: color, fontSize: 9, fontWeight: 600 };
-      edge.labelBgStyle = { fill: '#1a1a1d', fillOpacity: 0.85 };
+export const EMPTY_VIEW: CanvasView = { selectedNodes: new Set(), selectedEdges: new Set(), moving: new Map() };
+
+/** The sizes React Flow measured, by block id. */
+export type MeasuredSizes = ReadonlyMap<string, { width: number; height: number }>;
+
+export type CanvasViewAction =
+  | { type: 'nodes'; changes: readonly NodeChange[] }
+  | { type: 'edges'; changes: readonly EdgeChange[] }
+  | { type: 'select'; nodes: Iterable<string>; edges: Iterable<string> }
+  | { type: 'dropMoves' };
+
+function toggled(set: ReadonlySet<string>, changes: readonly { id: string; selected: boolean }[]): ReadonlySet<string> {
+  if (changes.every((c) => set.has(c.id) === c.selected)) return set;
+  const next = new Set(set);
+  for (const c of changes) {
+    if (c.selected) next.add(c.id);
+    else next.delete(c.id);
+  }
+  return next;
+}
+
+/**
+ * React Flow's changes applied to what the canvas holds; an unchanged view is returned as it was. A measured
+ * size is not part of the view: React Flow keeps it for a node object it already has (`noteMeasured`).
+ */
+export function canvasViewReducer(view: CanvasView, action: CanvasViewAction): CanvasView {
+  switch (action.type) {
+    case 'nodes': {
+      const selects = action.changes.flatMap((c) => (c.type === 'select' ? [c] : []));
+      const selectedNodes = selects.length ? toggled(view.selectedNodes, selects) : view.selectedNodes;
+      let moving = view.moving;
+      for (const c of action.changes) {
+        if (c.type !== 'position' || !c.position) continue;
+        if (moving === view.moving) moving = new Map(moving);
+        (moving as Map<string, XYPosition>).set(c.id, { x: c.position.x, y: c.position.y });
+      }
+      if (selectedNodes === view.selectedNodes && moving === view.moving) return view;
+      return { ...view, selectedNodes, moving };
     }
-    return edge;
+    case 'edges': {
+      const selects = action.changes.flatMap((c) => (c.type === 'select' ? [c] : c.type === 'remove' ? [{ id: c.id, selected: false }] : []));
+      const selectedEdges = toggled(view.selectedEdges, selects);
+      return selectedEdges === view.selectedEdges ? view : { ...view, selectedEdges };
+    }
+    case 'select':
+      return { ...view, selectedNodes: new Set(action.nodes), selectedEdges: new Set(action.edges) };
+    case 'dropMoves':
+      return view.moving.size === 0 ? view : { ...view, moving: new Map() };
+  }
+}
+
+/** Writes the sizes in React Flow's changes into `sizes`. */
+export function noteMeasured(sizes: Map<string, { width: number; height: number }>, changes: readonly NodeChange[]): void {
+  for (const c of changes) if (c.type === 'dimensions' && c.dimensions) sizes.set(c.id, { width: c.dimensions.width, height: c.dimensions.height });
+}
+
+function sameNode(n: WorkflowCanvasNode, b: CanvasBlock, first: boolean, want: Pick<WorkflowCanvasNode, 'position' | 'selected'>, isRunning: boolean): boolean {
+  const d = n.data;
+  return (
+    d.title === b.title &&
+    d.blockType === b.type &&
+    d.hasRun === !!b.hasRun &&
+    d.lastError === (b.lastError ?? null) &&
+    d.isRunning === isRunning &&
+    n.selected === want.selected &&
+    n.position.x === want.position.x &&
+    n.position.y === want.position.y &&
+    first === !('initialWidth' in n)
+  );
+}
+
+/**
+ * The blocks as React Flow nodes. A node whose drawing did not change is the previous object (a value edit
+ * redraws nothing), and React Flow keeps what it measured of it; a node drawn anew carries its measured size
+ * in place of the estimated box, so that React Flow does not hide it to measure it again.
+ */
+export function canvasNodes(
+  blocks: readonly CanvasBlock[],
+  view: Pick<CanvasView, 'selectedNodes' | 'moving'>,
+  runningId: string | null,
+  previous: ReadonlyMap<string, WorkflowCanvasNode> = new Map(),
+  sizes: MeasuredSizes = new Map(),
+): WorkflowCanvasNode[] {
+  return blocks.map((b, i) => {
+    // The first block is drawn at once wherever it is: React Flow fits the view once it has measured a block.
+    const first = i === 0;
+    const isRunning = runningId != null && b.id === runningId;
+    const moved = view.moving.get(b.id);
+    const want = {
+      position: moved ?? { x: b.position?.x ?? 0, y: b.position?.y ?? 0 },
+      selected: view.selectedNodes.has(b.id),
+    };
+    const old = previous.get(b.id);
+    if (old && sameNode(old, b, first, want, isRunning)) return old;
+    const measured = sizes.get(b.id);
+    let box: Partial<ReturnType<typeof estimatedNodeBox>> = first ? {} : estimatedNodeBox(b);
+    if (measured && box.handles) {
+      const { handles: _estimated, ...rest } = box;
+      box = rest;
+    }
+    return {
+      id: b.id,
+      type: 'workflow' as const,
+      position: want.position,
+      ...box,
+      selected: want.selected,
+      ...(measured ? { measured } : {}),
+      data: {
+        title: b.title,
+        blockType: b.type,
+        hasRun: !!b.hasRun,
+        lastError: b.lastError ?? null,
+        isRunning,
+      },
+    };
+  });
+}
+
+function canvasEdge(e: CanvasEdgeIn, selected: boolean): Edge {
+  const color = edgeColor(e.sourceHandle);
+  const branch = e.sourceHandle === 'true' || e.sourceHandle === 'false';
+  const edge: Edge = {
+    id: e.id,
+    source: e.source,
+    target: e.target,
+    selectable: true,
+    focusable: true,
+    selected,
+    interactionWidth: 28,
+    style: { stroke: color, strokeWidth: 2 },
+  };
+  if (e.sourceHandle != null) edge.sourceHandle = e.sourceHandle;
+  if (e.targetHandle != null) edge.targetHandle = e.targetHandle;
+  if (branch) {
+    edge.type = 'branch';
+    edge.label = e.sourceHandle!;
+    edge.labelStyle = { fill: color, fontSize: 9, fontWeight: 600 };
+    edge.labelBgStyle = { fill: '#1a1a1d', fillOpacity: 0.85 };
+  }
+  return edge;
+}
+
+/** The edges as React Flow edges; an edge whose drawing did not change is the previous object. */
+export function canvasEdges(edges: readonly CanvasEdgeIn[], selected: ReadonlySet<string>, previous: ReadonlyMap<string, Edge> = new Map()): Edge[] {
+  return edges.map((e) => {
+    const old = previous.get(e.id);
+    const sel = selected.has(e.id);
+    if (
+      old &&
+      old.selected === sel &&
+      old.source === e.source &&
+      old.target === e.target &&
+      (old.sourceHandle ?? null) === (e.sourceHandle ?? null) &&
+      (old.targetHandle ?? null) === (e.targetHandle ?? null)
+    )
+      return old;
+    return canvasEdge(e, sel);
   });
 }
 

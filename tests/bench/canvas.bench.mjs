@@ -1,5 +1,6 @@
 // Canvas speed: time to render a workflow of 500 blocks and 600 edges, and frames per second while
-// panning it, in Debian's Chromium on the editor-only page. Goal while panning: 60 frames per second.
+// panning it, in Debian's Chromium on the editor-only page. Goals: every render under 500 ms; while
+// panning, 60 frames per second with the 95th-percentile frame under 20 ms.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -117,8 +118,8 @@ try {
   );
   const fps = (pan.frames * 1000) / pan.ms;
   const sorted = [...renders].sort((a, b) => a - b);
-  console.log(`canvas: render ${BLOCKS} blocks / ${EDGES} edges: ${sorted[1]} ms median of 3 (${renders.join(', ')} ms) (goal under 500 ms)`);
-  console.log(`canvas: pan ${BLOCKS} blocks: ${fps.toFixed(1)} fps (goal 60), p95 frame ${pan.p95.toFixed(1)} ms, viewport ${pan.transform}`);
+  console.log(`canvas: render ${BLOCKS} blocks / ${EDGES} edges: ${sorted[1]} ms median of 3 (${renders.join(', ')} ms), slowest ${sorted[2]} ms (goal under 500 ms every run)`);
+  console.log(`canvas: pan ${BLOCKS} blocks: ${fps.toFixed(1)} fps (goal 60), p95 frame ${pan.p95.toFixed(1)} ms (goal under 20 ms), viewport ${pan.transform}`);
 } finally {
   await context.close().catch(() => {});
   rmSync(userDataDir, { recursive: true, force: true });
