@@ -18,7 +18,9 @@
 #include "runners/runners.h"
 #include "json/json.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/permissions.h"
+#include "platform/threads.h"
 #include "text/os_error.h"
 
 namespace larkspur {
@@ -40,12 +42,12 @@ Result<JsonText> start_session_recording(platform::App& app) {
         return err("Accessibility permission is required to record workflows. Enable it in Settings.");
     ensure_recorder_threads(app);
 
-    const std::string id = fmt::format("rec_{}", now_ms());
+    const std::string id = fmt::format("rec_{}", platform::wall_ms());
     auto folder = ensure_session_dir(app, id);
     if (!folder) return err(folder.error());
     RecordingSessionMeta meta;
     meta.id = id;
-    meta.startedAt = now_ms();
+    meta.startedAt = platform::wall_ms();
     meta.status = "recording";
     meta.permissions.accessibility = permissions->accessibility_trusted(false);
     meta.permissions.screenRecording = permissions->screen_capture_allowed();
@@ -63,7 +65,7 @@ Result<JsonText> start_session_recording(platform::App& app) {
 
     auto channel = std::make_shared<RecorderChannel>();
     auto done = std::make_shared<WriterDone>();
-    spawn_detached([&app, dir = *folder, id, channel, done] { run_event_writer(app, dir, id, channel, done); });
+    platform::start_thread_or_abort("recorder-writer", [&app, dir = *folder, id, channel, done] { run_event_writer(app, dir, id, channel, done); });
     // A writer whose session was never stopped ends when its sender goes here.
     std::unique_ptr<EventSender> earlier;
     {
@@ -77,7 +79,7 @@ Result<JsonText> start_session_recording(platform::App& app) {
     if (auto name = frontmost_app_name()) {
         put(LAST_FOCUSED_APP, std::optional<std::string>(*name));
         RecordingEvent e;
-        e.ts = now_ms();
+        e.ts = platform::wall_ms();
         e.type = "app_focus";
         e.app = name;
         record_event(app, std::move(e));
@@ -92,7 +94,7 @@ Result<JsonText> stop_session_recording(platform::App& app) {
     flush_text_input(app);
     // Typed text waiting for its secure-field answer, and what came after it, goes in first; a check
     // that never answers leaves its text masked.
-    if (!wait_until_nothing_held(kWriterDrainLimit)) release_held_events(app, now_ms(), true);
+    if (!wait_until_nothing_held(kWriterDrainLimit)) release_held_events(app, platform::wall_ms(), true);
     std::optional<std::string> id = take(CURRENT_SESSION_ID);
     if (!id) return err("Missing session id");
     std::unique_ptr<EventSender> sender = take(EVENT_SENDER);
@@ -109,7 +111,7 @@ Result<JsonText> stop_session_recording(platform::App& app) {
     auto meta = read_session_meta(*folder);
     if (!meta) return err(meta.error());
     if (meta->status == "recording") {
-        meta->endedAt = now_ms();
+        meta->endedAt = platform::wall_ms();
         meta->status = "ready";
         auto events = read_session_events(*folder);
         meta->eventCount = events ? events->size() : 0;

@@ -24,6 +24,12 @@ public:
         }
         return h.value;
     }
+    // The installed backend, or null (for a facility with a portable default).
+    static std::shared_ptr<T> find() {
+        Holder& h = holder();
+        std::lock_guard lock(h.mutex);
+        return h.value;
+    }
     // Whether one is installed (for code that can do without the facility).
     static bool installed() {
         Holder& h = holder();

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <mutex>
 
-#include "text/text_util.h"
 #include "keys/keys.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "support/diag.h"
 #include "support/locked.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace larkspur {
 namespace {
@@ -23,15 +25,6 @@ std::atomic<int64_t> g_frontmost_at_ms{0};
 std::atomic<bool> g_automation_granted{false};
 std::atomic<int64_t> g_automation_probed_at_ms{0};
 
-std::mutex g_clock_mutex;
-std::function<int64_t()> g_clock;
-
-int64_t wall_ms() {
-    auto d = std::chrono::system_clock::now().time_since_epoch();
-    if (d.count() < 0) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-}
-
 Result<platform::ProcessOutput> osascript(const std::string& script, bool timed) {
     platform::ProcessOptions options;
     if (timed) options.timeout = kQueryTimeout;
@@ -40,29 +33,16 @@ Result<platform::ProcessOutput> osascript(const std::string& script, bool timed)
 
 Result<std::string> answer(Result<platform::ProcessOutput> run, const char* start_failure, std::string success) {
     if (!run) return err(start_failure + run.error());
-    if (!run->success()) return err(text_util::lossy_utf8(run->err));
+    if (!run->success()) return err(text::from_utf8_lossy(run->err));
     return success;
 }
 
 }  // namespace
 
-void set_now_ms_for_tests(std::function<int64_t()> clock) {
-    std::lock_guard lock(g_clock_mutex);
-    g_clock = std::move(clock);
-}
-
-int64_t now_ms() {
-    {
-        std::lock_guard lock(g_clock_mutex);
-        if (g_clock) return g_clock();
-    }
-    return wall_ms();
-}
-
 Result<std::string> run_applescript(const std::string& script) {
     diag::out("Executing AppleScript: " + script);
     auto run = osascript(script, false);
-    if (run && run->success()) return text_util::lossy_utf8(run->out);
+    if (run && run->success()) return text::from_utf8_lossy(run->out);
     return answer(std::move(run), "Execution failed: ", "");
 }
 
@@ -71,7 +51,7 @@ Result<std::string> run_shell_command(const std::string& command) {
     options.max_output = SHELL_OUTPUT_LIMIT;
     // After "--" a command that begins with "-" is still the command, not an option of sh.
     auto run = platform::run_process({"sh", "-c", "--", command}, options);
-    if (run && run->success()) return text_util::lossy_utf8(run->out);
+    if (run && run->success()) return text::from_utf8_lossy(run->out);
     if (run && run->capped) return err(SHELL_OUTPUT_LIMIT_ERROR);
     return answer(std::move(run), "Failed to execute command: ", "");
 }
@@ -87,14 +67,14 @@ Result<std::string> display_notification(const std::string& title, const std::st
 }
 
 std::optional<std::string> frontmost_app_name() {
-    const int64_t now = now_ms();
+    const int64_t now = platform::wall_ms();
     if (now - g_frontmost_at_ms.load() <= 349) {
         std::lock_guard lock(g_frontmost.mutex);
         if (g_frontmost.value) return g_frontmost.value;
     }
     auto run = osascript(FRONTMOST_APP_SCRIPT, true);
     if (!run || !run->success()) return std::nullopt;
-    std::string name = text_util::trim(text_util::lossy_utf8(run->out));
+    std::string name(text::trim(text::from_utf8_lossy(run->out)));
     if (name.empty()) return std::nullopt;
     g_frontmost_at_ms = now;
     std::lock_guard lock(g_frontmost.mutex);
@@ -122,7 +102,7 @@ std::string modifier_flags_text(uint64_t flags) {
 
 bool probe_automation_permission(bool forced) {
     if (g_automation_granted.load()) return true;
-    const int64_t now = now_ms();
+    const int64_t now = platform::wall_ms();
     const int64_t last = g_automation_probed_at_ms.load();
     if (!forced && last >= 1 && now - last < 15000) return false;
     g_automation_probed_at_ms = now;
@@ -134,7 +114,7 @@ bool probe_automation_permission(bool forced) {
         g_automation_granted = true;
         return true;
     }
-    std::string text = text_util::lower(text_util::lossy_utf8(run->err));
+    std::string text = text::to_lower(text::from_utf8_lossy(run->err));
     for (const char* marker : {"-1743", "not authorized", "not authorised", "not allowed to send", "osstatus -1743"})
         if (text.find(marker) != std::string::npos) return false;
     g_automation_granted = true;

@@ -1,7 +1,6 @@
 #pragma once
 // Process runners and small helpers shared by every action.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,7 +8,6 @@
 
 namespace larkspur {
 
-int64_t now_ms();
 Result<std::string> run_applescript(const std::string& script);
 Result<std::string> run_shell_command(const std::string& command);
 // What a shell command may write (stdout and stderr together) before it is stopped and the run fails.
@@ -42,8 +40,5 @@ std::string notification_script(const std::string& title, const std::string& mes
 // Back to the start-up values: nothing cached; never probed, nothing granted.
 void reset_frontmost_app_cache_for_tests();
 void reset_automation_probe_for_tests();
-
-// Replaces the wall clock behind now_ms (an empty function puts the real one back).
-void set_now_ms_for_tests(std::function<int64_t()> clock);
 
 }  // namespace larkspur

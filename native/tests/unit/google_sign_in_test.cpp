@@ -7,6 +7,7 @@
 
 #include "commands/google/common.h"
 #include "commands/google/sign_in.h"
+#include "fakes/fake_clock.h"
 #include "google_fixture.h"
 #include "net/loopback_server.h"
 #include "support/diag.h"
@@ -159,7 +160,7 @@ TEST_F(GoogleFlow, AWholeSignInThroughTheStandIn) {
             token_replies = {::fakes::StandInReply{c.status, c.token_answer}};
         }
         const size_t before = google.requests().size();
-        ScopedNowSecs clock(1'000'000);
+        ::fakes::ScopedFakeClock clock(1'000'000 * 1000);
         diag::Capture lines;
 
         auto got = google_oauth_start_json(app, browser());
@@ -353,7 +354,7 @@ TEST_F(GoogleToken, AStoredTokenIsUsedUntilItExpiresThenRefreshed) {
         {"no access token in the answer", "ya29.old", "1//r", 0, ::fakes::StandInReply{200, R"(["x"])"},
          "access_token missing", "ya29.old", 0},
     };
-    ScopedNowSecs clock(now);
+    ::fakes::ScopedFakeClock clock(now * 1000);
     for (const auto& c : cases) {
         for (const char* item : {"access_token", "refresh_token"}) (void)secrets->remove(item);
         connect(c.access, c.refresh, c.expires_at, "kim@example.com");

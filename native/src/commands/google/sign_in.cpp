@@ -1,10 +1,7 @@
 #include "commands/google/sign_in.h"
 
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,7 +12,9 @@
 #include "json/json.h"
 #include "net/http_client.h"
 #include "net/loopback_server.h"
+#include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 #include "support/crypto.h"
 #include "support/diag.h"
 #include "text/unicode.h"
@@ -35,9 +34,6 @@ const std::string_view SUCCESS_REPLY =
     "the app.</p><script>window.close&&setTimeout(function(){window.close()},800)</script></body></html>";
 
 namespace {
-
-std::mutex clock_mu;
-std::optional<int64_t> fixed_now;
 
 void log_line(std::string_view text) { diag::err(fmt::format("[google_oauth] {}", text)); }
 
@@ -115,7 +111,7 @@ Result<TokenAnswer> exchange_code(const GoogleOAuthConfig& config, const std::st
     TokenAnswer t;
     t.access_token = access->as_string();
     if (const json::Value* r = body->find("refresh_token"); r && r->is_string()) t.refresh_token = r->as_string();
-    t.expires_at = expiry(now_secs(), lifetime_of(*body));
+    t.expires_at = expiry(platform::wall_secs(), lifetime_of(*body));
     return t;
 }
 
@@ -152,24 +148,6 @@ std::string debug_email(const std::optional<std::string>& email) {
 }
 
 }  // namespace
-
-int64_t now_secs() {
-    {
-        std::lock_guard lock(clock_mu);
-        if (fixed_now) return *fixed_now;
-    }
-    auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return s.count() < 0 ? 0 : s.count();
-}
-
-ScopedNowSecs::ScopedNowSecs(int64_t fixed) {
-    std::lock_guard lock(clock_mu);
-    fixed_now = fixed;
-}
-ScopedNowSecs::~ScopedNowSecs() {
-    std::lock_guard lock(clock_mu);
-    fixed_now.reset();
-}
 
 std::string pkce_challenge(std::string_view verifier) { return crypto::base64url_encode(crypto::sha256(verifier)); }
 
@@ -332,18 +310,18 @@ Result<std::string> google_oauth_start_json(platform::App& app, const SignInOpti
 void google_oauth_start_beside(platform::App& app, std::function<void(Result<std::string>)> done,
                                const SignInOptions& options) {
     if (!enter_sign_in()) return done(err(kInProgressText));
-    try {
-        std::thread([&app, done, options] { done(sign_in_entered(app, options)); }).detach();
-    } catch (const std::system_error& e) {
+    Status started =
+        platform::start_thread("google-sign-in", [&app, done, options] { done(sign_in_entered(app, options)); });
+    if (!started) {
         GOOGLE_OAUTH_IN_PROGRESS.store(false, std::memory_order_release);
-        done(err(e.what()));
+        done(err(started.error()));
     }
 }
 
 Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuthConfig& config) {
     auto store = load_google_token_store(app);
     if (!store) return err("Google 계정이 연결되지 않았습니다.");
-    if (!store->access_token.empty() && now_secs() < store->expires_at) return store->access_token;
+    if (!store->access_token.empty() && platform::wall_secs() < store->expires_at) return store->access_token;
     if (store->refresh_token.empty())
         return err("Refresh token이 없습니다. Settings에서 Google 계정을 다시 연결하세요.");
 
@@ -360,7 +338,7 @@ Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuth
     if (!access || !access->is_string()) return err("access_token missing");
     // A new refresh token in the answer is not taken: the one we hold stays, and so does the e-mail.
     store->access_token = access->as_string();
-    store->expires_at = expiry(now_secs(), lifetime_of(*body));
+    store->expires_at = expiry(platform::wall_secs(), lifetime_of(*body));
     if (Status saved = save_google_token_store(app, *store); !saved) return err(saved.error());
     return store->access_token;
 }

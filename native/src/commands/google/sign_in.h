@@ -22,17 +22,6 @@ inline constexpr auto SIGN_IN_WAIT = std::chrono::seconds(180);
 // True while a sign-in runs; one atomic swap to enter.
 extern std::atomic<bool> GOOGLE_OAUTH_IN_PROGRESS;
 
-// Seconds since the epoch (0 before it).
-int64_t now_secs();
-// For tests: a fixed clock for the life of the guard.
-class ScopedNowSecs {
-public:
-    explicit ScopedNowSecs(int64_t fixed);
-    ~ScopedNowSecs();
-    ScopedNowSecs(const ScopedNowSecs&) = delete;
-    ScopedNowSecs& operator=(const ScopedNowSecs&) = delete;
-};
-
 // The replies of the redirect listener, byte for byte.
 extern const std::string_view NO_CONTENT_REPLY;
 extern const std::string_view FAILURE_REPLY;
