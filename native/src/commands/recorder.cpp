@@ -43,8 +43,7 @@ Result<JsonText> start_session_recording(platform::App& app) {
     ensure_recorder_threads(app);
 
     const std::string id = fmt::format("rec_{}", platform::wall_ms());
-    auto folder = ensure_session_dir(app, id);
-    if (!folder) return err(folder.error());
+    auto folder = TRY(ensure_session_dir(app, id));
     RecordingSessionMeta meta;
     meta.id = id;
     meta.startedAt = platform::wall_ms();
@@ -52,8 +51,8 @@ Result<JsonText> start_session_recording(platform::App& app) {
     meta.permissions.accessibility = permissions->accessibility_trusted(false);
     meta.permissions.screenRecording = permissions->screen_capture_allowed();
     meta.permissions.automation = probe_automation_permission(false);
-    if (Status s = write_session_meta(*folder, meta); !s.ok()) return err(s.error());
-    (void)create_events_file(*folder);
+    TRY(write_session_meta(folder, meta));
+    (void)create_events_file(folder);
 
     LAST_EVENT_TS = 0;
     put(LAST_FOCUSED_APP, std::optional<std::string>());
@@ -65,7 +64,9 @@ Result<JsonText> start_session_recording(platform::App& app) {
 
     auto channel = std::make_shared<RecorderChannel>();
     auto done = std::make_shared<WriterDone>();
-    platform::start_thread_or_abort("recorder-writer", [&app, dir = *folder, id, channel, done] { run_event_writer(app, dir, id, channel, done); });
+    platform::start_thread_or_abort("recorder-writer", [&app, dir = folder, id, channel, done] {
+        run_event_writer(app, dir, id, channel, done);
+    });
     // A writer whose session was never stopped ends when its sender goes here.
     std::unique_ptr<EventSender> earlier;
     {
@@ -105,31 +106,28 @@ Result<JsonText> stop_session_recording(platform::App& app) {
         // Everything queued before Stop is written first; the writer finalises the session itself.
         done->wait_for(kWriterDrainLimit);
     }
-    auto folder = ensure_session_dir(app, *id);
-    if (!folder) return err(folder.error());
+    auto folder = TRY(ensure_session_dir(app, *id));
     std::lock_guard lock(SESSION_FILE_LOCK);
-    auto meta = read_session_meta(*folder);
-    if (!meta) return err(meta.error());
-    if (meta->status == "recording") {
-        meta->endedAt = platform::wall_ms();
-        meta->status = "ready";
-        auto events = read_session_events(*folder);
-        meta->eventCount = events ? events->size() : 0;
-        if (Status s = write_session_meta(*folder, *meta); !s.ok()) return err(s.error());
+    auto meta = TRY(read_session_meta(folder));
+    if (meta.status == "recording") {
+        meta.endedAt = platform::wall_ms();
+        meta.status = "ready";
+        auto events = read_session_events(folder);
+        meta.eventCount = events ? events->size() : 0;
+        TRY(write_session_meta(folder, meta));
     }
-    return JsonText{write_meta_compact(*meta)};
+    return JsonText{write_meta_compact(meta)};
 }
 
 Result<JsonText> list_recording_sessions(platform::App& app) {
-    auto root = ensure_recordings_root(app);
-    if (!root) return err(root.error());
-    DIR* dir = ::opendir(root->c_str());
+    auto root = TRY(ensure_recordings_root(app));
+    DIR* dir = ::opendir(root.c_str());
     if (!dir) return err(text::os_error_text(errno));
     std::vector<RecordingSessionMeta> sessions;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        const fs::path folder = *root / name;
+        const fs::path folder = root / name;
         struct stat st;
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (auto meta = read_session_meta(folder)) sessions.push_back(std::move(*meta));
@@ -143,14 +141,11 @@ Result<JsonText> list_recording_sessions(platform::App& app) {
 Result<JsonText> get_recording_session(platform::App& app, const std::string& session_id) {
     // Reading creates nothing: neither the folder of an unknown id nor anything for a refused one.
     if (!is_accepted_session_id(session_id)) return err(text::os_error_text(ENOENT));
-    auto root = recordings_root_path(app);
-    if (!root) return err(root.error());
-    const fs::path folder = *root / session_id;
-    auto meta = read_session_meta(folder);
-    if (!meta) return err(meta.error());
-    auto events = read_session_events(folder);
-    if (!events) return err(events.error());
-    return JsonText{write_detail_compact({std::move(*meta), std::move(*events)})};
+    auto root = TRY(recordings_root_path(app));
+    const fs::path folder = root / session_id;
+    auto meta = TRY(read_session_meta(folder));
+    auto events = TRY(read_session_events(folder));
+    return JsonText{write_detail_compact({std::move(meta), std::move(events)})};
 }
 
 Status delete_recording_session(platform::App& app, const std::string& session_id) {
@@ -158,10 +153,9 @@ Status delete_recording_session(platform::App& app, const std::string& session_i
         std::lock_guard lock(CURRENT_SESSION_ID.mutex);
         if (CURRENT_SESSION_ID.value == session_id) return err("Cannot delete the active recording session");
     }
-    auto root = ensure_recordings_root(app);
-    if (!root) return err(root.error());
+    auto root = TRY(ensure_recordings_root(app));
     if (!is_accepted_session_id(session_id)) return ok_status();
-    const fs::path target = *root / session_id;
+    const fs::path target = root / session_id;
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0) return ok_status();
     // A link is removed itself, never what it points to.

@@ -142,16 +142,12 @@ void seal_injected_scripts(AppContext& context, std::string_view seal) {
 
 Result<std::filesystem::path> app_data_dir(const std::string& identifier) {
     if (auto x = env_path("XDG_DATA_HOME")) return std::filesystem::path(*x) / identifier;
-    auto home = home_dir();
-    if (!home) return err(home.error());
-    return *home / ".local" / "share" / identifier;
+    return TRY(home_dir()) / ".local" / "share" / identifier;
 }
 
 Result<std::filesystem::path> app_cache_dir(const std::string& identifier) {
     if (auto x = env_path("XDG_CACHE_HOME")) return std::filesystem::path(*x) / identifier;
-    auto home = home_dir();
-    if (!home) return err(home.error());
-    return *home / ".cache" / identifier;
+    return TRY(home_dir()) / ".cache" / identifier;
 }
 
 }  // namespace larkspur::config

@@ -140,9 +140,8 @@ Result<Plan> resolve(const std::vector<std::string>& modifiers, const std::strin
         plan.vk = *vk;
         plan.via = "code";
     } else {
-        auto vk = key_name_to_keycode(key);
-        if (!vk) return err(vk.error());
-        plan.vk = *vk;
+        auto vk = TRY(key_name_to_keycode(key));
+        plan.vk = vk;
         plan.via = "key (legacy)";
     }
     plan.modifiers = select_modifiers(modifiers);
@@ -156,9 +155,7 @@ Result<Plan> resolve(const std::vector<std::string>& modifiers, const std::strin
 Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::string>& modifiers,
                                       const std::string& key, const std::optional<std::string>& code) {
     using namespace shortcut;
-    auto resolved = resolve(modifiers, key, code);
-    if (!resolved) return err(resolved.error());
-    const Plan& plan = *resolved;
+    const Plan plan = TRY(resolve(modifiers, key, code));
 
     say("\u250c" + kRule);
     say("\u2502 [simulate_shortcut] SENDING events");

@@ -85,12 +85,10 @@ Result<TokenReply> post_token_form(const GoogleOAuthConfig& config,
                                    std::vector<std::pair<std::string, std::string>> form) {
     if (!config.client_secret.empty()) form.emplace_back("client_secret", config.client_secret);
     net::HttpClient client(http_options());
-    auto res = client.request("POST", config::google_endpoints().token,
-                              {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(form));
-    if (!res) return err(res.error());
-    auto body = decode_body(*res);
-    if (!body) return err(body.error());
-    return TokenReply{is_success(res->status), std::move(*body)};
+    auto res = TRY(client.request("POST", config::google_endpoints().token,
+                                  {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(form)));
+    auto body = TRY(decode_body(res));
+    return TokenReply{is_success(res.status), std::move(body)};
 }
 
 Result<TokenAnswer> exchange_code(const GoogleOAuthConfig& config, const std::string& code,
@@ -102,10 +100,9 @@ Result<TokenAnswer> exchange_code(const GoogleOAuthConfig& config, const std::st
         {"grant_type", "authorization_code"},
         {"code_verifier", verifier},
     };
-    auto reply = post_token_form(config, std::move(form));
-    if (!reply) return err(reply.error());
-    auto& body = reply->body;
-    if (!reply->success) return err("토큰 교환 실패: " + describe_exchange_error(*body));
+    auto reply = TRY(post_token_form(config, std::move(form)));
+    auto& body = reply.body;
+    if (!reply.success) return err("토큰 교환 실패: " + describe_exchange_error(*body));
     const json::Value* access = body->find("access_token");
     if (!access || !access->is_string()) return err("access_token missing");
     TokenAnswer t;
@@ -131,8 +128,7 @@ std::optional<std::string> lookup_email(const std::string& access_token) {
 Status open_with_system(const std::string& url) {
     platform::ProcessOptions o;
     o.inherit_output = true;  // the browser it starts may keep our pipes open long after
-    auto run = platform::run_process({"open", url}, o);
-    if (!run) return err(run.error());
+    TRY(platform::run_process({"open", url}, o));
     return ok_status();
 }
 
@@ -205,16 +201,13 @@ RedirectDecision decide_redirect(std::string_view raw_request, std::string_view 
 }
 
 Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInOptions& options) {
-    auto config = require_google_client_config(app);
-    if (!config) return err(config.error());
+    const auto config = TRY(require_google_client_config(app));
 
-    auto verifier_bytes = crypto::random_bytes(32);
-    if (!verifier_bytes) return err(verifier_bytes.error());
-    auto state_bytes = crypto::random_bytes(16);
-    if (!state_bytes) return err(state_bytes.error());
-    const std::string verifier = crypto::base64url_encode(*verifier_bytes);
+    auto verifier_bytes = TRY(crypto::random_bytes(32));
+    auto state_bytes = TRY(crypto::random_bytes(16));
+    const std::string verifier = crypto::base64url_encode(verifier_bytes);
     const std::string challenge = pkce_challenge(verifier);
-    const std::string state = crypto::base64url_encode(*state_bytes);
+    const std::string state = crypto::base64url_encode(state_bytes);
 
     net::ServerOptions server_options;
     server_options.max_head_bytes = 8192;
@@ -229,9 +222,8 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     const std::string redirect = redirect_uri(server->port());
 
     const std::string address =
-        consent_address(config::google_endpoints().auth, config->client_id, redirect, state, challenge);
-    Status opened = options.open_browser ? options.open_browser(address) : open_with_system(address);
-    if (!opened) return err(opened.error());
+        consent_address(config::google_endpoints().auth, config.client_id, redirect, state, challenge);
+    TRY(options.open_browser ? options.open_browser(address) : open_with_system(address));
     log_line("browser_opened");
 
     std::optional<RedirectDecision> outcome;
@@ -254,7 +246,7 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     if (outcome->kind == RedirectDecision::failed) return err("Google OAuth error: " + outcome->value);
 
     log_line("code_received");
-    auto tokens = exchange_code(*config, outcome->value, redirect, verifier);
+    auto tokens = exchange_code(config, outcome->value, redirect, verifier);
     if (!tokens) {
         log_line("exchange_err: " + tokens.error());
         return err(tokens.error());
@@ -266,14 +258,14 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     }
     GoogleTokenStore store{tokens->access_token, tokens->refresh_token, tokens->expires_at,
                            lookup_email(tokens->access_token)};
-    if (Status saved = save_google_token_store(app, store); !saved) return err(saved.error());
+    TRY(save_google_token_store(app, store));
     log_line("done email=" + debug_email(store.email));
 
     GoogleAuthStatus status;
     status.configured = true;
     status.connected = true;
     status.email = store.email;
-    status.client_id_hint = first_chars(config->client_id, 8) + "\u2026";
+    status.client_id_hint = first_chars(config.client_id, 8) + "\u2026";
     return status;
 }
 
@@ -330,16 +322,15 @@ Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuth
         {"refresh_token", store->refresh_token},
         {"grant_type", "refresh_token"},
     };
-    auto reply = post_token_form(config, std::move(form));
-    if (!reply) return err(reply.error());
-    auto& body = reply->body;
-    if (!reply->success) return err("토큰 갱신 실패: " + compact_sorted(*body));
+    auto reply = TRY(post_token_form(config, std::move(form)));
+    auto& body = reply.body;
+    if (!reply.success) return err("토큰 갱신 실패: " + compact_sorted(*body));
     const json::Value* access = body->find("access_token");
     if (!access || !access->is_string()) return err("access_token missing");
     // A new refresh token in the answer is not taken: the one we hold stays, and so does the e-mail.
     store->access_token = access->as_string();
     store->expires_at = expiry(platform::wall_secs(), lifetime_of(*body));
-    if (Status saved = save_google_token_store(app, *store); !saved) return err(saved.error());
+    TRY(save_google_token_store(app, *store));
     return store->access_token;
 }
 

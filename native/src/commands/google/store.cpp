@@ -276,7 +276,7 @@ DotenvValues parse_dotenv(std::string_view text) {
 Result<fs::path> google_data_file_path(platform::App& app, std::string_view file_name) {
     auto dir = app.app_data_dir();
     if (!dir.ok()) return err("app_data_dir: " + dir.error());
-    if (Status made = files::create_dirs(*dir, 0777); !made) return err(made.error());
+    TRY(files::create_dirs(*dir, 0777));
     return *dir / std::string(file_name);
 }
 
@@ -330,14 +330,13 @@ std::optional<GoogleTokenStore> load_google_token_store(platform::App& app) {
 }
 
 Status save_google_token_store(platform::App& app, const GoogleTokenStore& store) {
-    auto path = google_data_file_path(app, TOKEN_FILE);
-    if (!path.ok()) return err(path.error());
+    auto path = TRY(google_data_file_path(app, TOKEN_FILE));
     auto secrets = platform::Backend<platform::SecretStore>::get();
-    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
+    forget_secrets(path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
     if (Status w = secrets->write(ITEM_ACCESS_TOKEN, store.access_token); !w) return w;
     if (Status w = secrets->write(ITEM_REFRESH_TOKEN, store.refresh_token); !w) return w;
-    if (Status w = files::write_private_file(*path, pretty_token_file(store)); !w) return w;
-    remember_secrets(*path, {{ITEM_ACCESS_TOKEN, store.access_token}, {ITEM_REFRESH_TOKEN, store.refresh_token}});
+    if (Status w = files::write_private_file(path, pretty_token_file(store)); !w) return w;
+    remember_secrets(path, {{ITEM_ACCESS_TOKEN, store.access_token}, {ITEM_REFRESH_TOKEN, store.refresh_token}});
     return ok_status();
 }
 
@@ -365,25 +364,23 @@ Result<std::string> save_client_config(platform::App& app, const std::string& cl
     const std::string id = std::string(text::trim(client_id));
     const std::string secret = std::string(text::trim(client_secret));
     if (id.empty()) return err("Client ID는 필수입니다.");
-    auto path = google_data_file_path(app, CONFIG_FILE);
-    if (!path.ok()) return err(path.error());
-    forget_secrets(*path, {ITEM_CLIENT_SECRET});
+    auto path = TRY(google_data_file_path(app, CONFIG_FILE));
+    forget_secrets(path, {ITEM_CLIENT_SECRET});
     // An empty secret is nothing to store: a keyring that cannot be reached holds none for us either.
     if (Status w = platform::Backend<platform::SecretStore>::get()->write(ITEM_CLIENT_SECRET, secret);
         !w && !(secret.empty() && unreachable(w)))
         return err(w.error());
-    if (Status w = files::write_private_file(*path, pretty_config(id)); !w) return err(w.error());
-    remember_secrets(*path, {{ITEM_CLIENT_SECRET, secret}});
+    TRY(files::write_private_file(path, pretty_config(id)));
+    remember_secrets(path, {{ITEM_CLIENT_SECRET, secret}});
     return std::string("Google OAuth 설정을 저장했습니다.");
 }
 
 Result<std::string> disconnect(platform::App& app) {
-    auto path = google_data_file_path(app, TOKEN_FILE);
-    if (!path.ok()) return err(path.error());
+    auto path = TRY(google_data_file_path(app, TOKEN_FILE));
     struct stat st;
-    const bool connected = ::lstat(path->c_str(), &st) == 0;
-    if (connected && ::unlink(path->c_str()) != 0) return err(text::os_error_text(errno));
-    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
+    const bool connected = ::lstat(path.c_str(), &st) == 0;
+    if (connected && ::unlink(path.c_str()) != 0) return err(text::os_error_text(errno));
+    forget_secrets(path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
     // Without the file nothing is stored to remove; a keyring that cannot be reached is no failure then.
     auto secrets = platform::Backend<platform::SecretStore>::get();
     for (const char* item : {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN})

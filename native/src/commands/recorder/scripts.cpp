@@ -4,9 +4,10 @@
 #include <variant>
 
 #include "commands/web/page_scripts.h"
-#include "text/text_util.h"
 #include "runners/runners.h"
 #include "platform/process.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace larkspur::recorder {
 
@@ -114,7 +115,7 @@ const std::string PAGE_PROBE_SCRIPT =
 
 std::optional<std::string> page_probe_wrapper(const std::string& browser) {
     // Safari and Chrome run it as the web actions run theirs; Arc takes Chrome's statements.
-    if (text_util::lower(browser) == "safari") return web::wrap_page_script(web::Browser::safari, PAGE_PROBE_SCRIPT);
+    if (text::to_lower(browser) == "safari") return web::wrap_page_script(web::Browser::safari, PAGE_PROBE_SCRIPT);
     if (browser == "Google Chrome") return web::wrap_page_script(web::Browser::chrome, PAGE_PROBE_SCRIPT);
     if (browser == "Arc")
         return "tell application \"Arc\"\ntell active tab of front window\nexecute javascript \"" +
@@ -143,7 +144,7 @@ QueryAnswer ask_osascript(const std::string& script) {
     if (!run) return {};
     if (run->timed_out) return {std::nullopt, true};
     if (!run->success()) return {};
-    return {text_util::lossy_utf8(run->out), false};
+    return {text::from_utf8_lossy(run->out), false};
 }
 
 std::optional<std::string> query_osascript(const std::string& script) { return ask_osascript(script).out; }

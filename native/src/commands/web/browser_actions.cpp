@@ -2,7 +2,6 @@
 // the page-load flag of the bridge.
 #include <atomic>
 
-#include "text/text_util.h"
 #include "runners/runners.h"
 #include "commands/web.h"
 #include "commands/web/page_scripts.h"
@@ -51,7 +50,7 @@ Result<std::string> web_extract(platform::App&, const std::string& browser, cons
                                 const std::string& selector, const std::string& output) {
     auto run = run_applescript(web::wrap_page_script(web::choose_browser(browser), web::extract_page_script(kind, selector)));
     if (!run) return run;
-    std::string result = text_util::trim(*run);
+    std::string result(text::trim(*run));
     if (output == "notification") {
         (void)display_notification(kExtractTitle, first_scalars(result, kNotificationScalars));
     } else if (output == "clipboard") {
@@ -71,8 +70,8 @@ Result<bool> check_browser_dom_ready(platform::App&, const std::string& browser_
                    ". Only 'Google Chrome' and 'Safari' are supported.");
     auto run = platform::run_process({"osascript", "-e", *script});
     if (!run) return err("Execution failed: " + run.error());
-    if (!run->success()) return err("AppleScript failed: " + text_util::lossy_utf8(run->err));
-    std::string state = text_util::trim(text_util::lossy_utf8(run->out));
+    if (!run->success()) return err("AppleScript failed: " + text::from_utf8_lossy(run->err));
+    std::string state(text::trim(text::from_utf8_lossy(run->out)));
     diag::out("Browser readyState check result for '" + browser_name + "': '" + state + "'");
     return state == "complete";
 }
