@@ -92,7 +92,7 @@ Result<std::string> Updater::fetch(const std::string& url, const Headers& header
 Result<json::Value> Updater::check(const Headers& headers) {
     if (settings_.endpoints.empty()) return err("no update endpoint is configured");
     net::HttpOptions manifest_http = http_;
-    manifest_http.max_body_bytes = MANIFEST_LIMIT;
+    manifest_http.max_body_bytes = kManifestLimit;
     auto body = TRY(fetch(settings_.endpoints.front(), headers, nullptr, manifest_http));
     auto verdict = TRY(evaluate_manifest(body, current_, platform_.target, http_));
     if (!verdict.update) return json::Value(nullptr);

@@ -24,11 +24,11 @@ namespace larkspur::google {
 
 std::atomic<bool> GOOGLE_OAUTH_IN_PROGRESS{false};
 
-const std::string_view NO_CONTENT_REPLY = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
-const std::string_view FAILURE_REPLY =
+const std::string_view kNoContentReply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+const std::string_view kFailureReply =
     "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
     "<!DOCTYPE html><html><body><h2>Auth failed</h2></body></html>";
-const std::string_view SUCCESS_REPLY =
+const std::string_view kSuccessReply =
     "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
     "<!DOCTYPE html><html><body><h2>Larkspur - Google connected</h2><p>You can close this window and return to "
     "the app.</p><script>window.close&&setTimeout(function(){window.close()},800)</script></body></html>";
@@ -154,7 +154,7 @@ std::string consent_address(std::string_view auth_endpoint, std::string_view cli
     return fmt::format(
         "{}?client_id={}&redirect_uri={}&response_type=code&scope={}&state={}&code_challenge={}"
         "&code_challenge_method=S256&access_type=offline&prompt=consent",
-        auth_endpoint, url_escape(client_id), url_escape(redirect), url_escape(SCOPES), url_escape(state),
+        auth_endpoint, url_escape(client_id), url_escape(redirect), url_escape(kScopes), url_escape(state),
         url_escape(challenge));
 }
 
@@ -175,7 +175,7 @@ std::string decode_query_value(std::string_view s) {
 }
 
 RedirectDecision decide_redirect(std::string_view raw_request, std::string_view expected_state) {
-    RedirectDecision keep{RedirectDecision::keep_waiting, {}, NO_CONTENT_REPLY};
+    RedirectDecision keep{RedirectDecision::keep_waiting, {}, kNoContentReply};
     const std::string target = target_of(raw_request);
     size_t q = target.find('?');
     if (q == std::string::npos || target.rfind("/favicon", 0) == 0) return keep;
@@ -195,8 +195,8 @@ RedirectDecision decide_redirect(std::string_view raw_request, std::string_view 
     }
     // Only the browser tab we opened knows the state: without it, even an error is a stray request.
     if (!state || *state != expected_state) return keep;
-    if (error) return {RedirectDecision::failed, *error, FAILURE_REPLY};
-    if (code) return {RedirectDecision::code, *code, SUCCESS_REPLY};
+    if (error) return {RedirectDecision::failed, *error, kFailureReply};
+    if (code) return {RedirectDecision::code, *code, kSuccessReply};
     return keep;
 }
 
@@ -229,7 +229,7 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     std::optional<RedirectDecision> outcome;
     auto served = server->serve(
         [&](const net::ServerRequest& r) -> std::optional<std::string> {
-            if (outcome) return std::string(NO_CONTENT_REPLY);
+            if (outcome) return std::string(kNoContentReply);
             RedirectDecision d = decide_redirect(r.raw, state);
             if (d.kind != RedirectDecision::keep_waiting) {
                 outcome = d;

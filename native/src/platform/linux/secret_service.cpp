@@ -31,7 +31,7 @@ bool session_bus_known() {
 Err keyring_error(GError* e) {
     if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         g_error_free(e);
-        return err(KEYRING_NO_ANSWER_TEXT);
+        return err(kKeyringNoAnswerText);
     }
     std::string text = e->domain == G_IO_ERROR || e->domain == G_DBUS_ERROR ? "no keyring available: "
                                                                              : "keyring error: ";
@@ -69,7 +69,7 @@ R within_limit(std::chrono::milliseconds limit, std::function<R(GCancellable*)> 
     const bool answered = job->cv.wait_for(lock, limit, [&] { return job->result.has_value(); });
     if (!answered) g_cancellable_cancel(cancel);
     g_object_unref(cancel);
-    if (!answered) return err(KEYRING_NO_ANSWER_TEXT);
+    if (!answered) return err(kKeyringNoAnswerText);
     return std::move(*job->result);
 }
 
