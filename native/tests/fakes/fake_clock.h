@@ -1,5 +1,6 @@
 #pragma once
-// A wall clock the test sets; the monotonic clock keeps running, for the waits and timers built on it.
+// A wall clock the test sets; the monotonic clock keeps running (for the waits and timers built on it)
+// until the test sets that too.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,11 +18,21 @@ struct FakeClock : larkspur::platform::Clock {
     // Added before every read: a clock that moves on by itself.
     std::atomic<int64_t> step_ms;
 
+    void set_monotonic(int64_t value) {
+        monotonic = value;
+        monotonic_set = true;
+    }
+
     int64_t wall_ms() override { return ms += step_ms.load(); }
     int64_t monotonic_ms() override {
+        if (monotonic_set) return monotonic;
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
+
+private:
+    std::atomic<bool> monotonic_set{false};
+    std::atomic<int64_t> monotonic{0};
 };
 
 // A FakeClock installed for the life of the guard.
