@@ -35,12 +35,12 @@ public:
 };
 
 // Every thread start-up asks for, the recorder's included, lands in one list and none runs.
-struct RecordingSpawner {
-    RecordingSpawner() {
+struct HeldStartUpThreads {
+    HeldStartUpThreads() {
         recorder::reset_recorder_for_tests();
         recorder::reset_poller_for_tests();
     }
-    ~RecordingSpawner() {
+    ~HeldStartUpThreads() {
         recorder::reset_recorder_for_tests();
         recorder::reset_poller_for_tests();
     }
@@ -57,9 +57,9 @@ TEST(Setup, StartsTheThreadsInOrder) {
     QuietApp app;
     app.dir = std::filesystem::temp_directory_path() / ("larkspur-setup-" + std::to_string(::getpid()));
     std::filesystem::remove_all(app.dir);
-    RecordingSpawner spawner;
+    HeldStartUpThreads threads;
     setup_app(app);
-    EXPECT_EQ(spawner.names(), kStartUpThreads);
+    EXPECT_EQ(threads.names(), kStartUpThreads);
     std::filesystem::remove_all(app.dir);
 }
 
@@ -67,10 +67,10 @@ TEST(Setup, AnUnreadableStoreIsReportedAndStartUpGoesOn) {
     larkspur::fakes::FakeApp app;
     std::filesystem::create_directories(app.data_dir());
     std::ofstream(app.data_dir() / "workflows.json") << "[\n  {\"id\": 1}\n]";
-    RecordingSpawner spawner;
+    HeldStartUpThreads threads;
     diag::Capture capture;
     setup_app(app);
-    EXPECT_EQ(spawner.names(), kStartUpThreads);
+    EXPECT_EQ(threads.names(), kStartUpThreads);
     auto lines = capture.out();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Failed to sync global shortcuts: load_workflows: invalid type: integer `1`, expected a string at line 2 column ", 0), 0u) << lines[0];
@@ -80,7 +80,7 @@ TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
     larkspur::fakes::FakeApp app;
     auto facility = std::make_shared<larkspur::testing::FakeShortcuts>();
     platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
-    RecordingSpawner spawner;
+    HeldStartUpThreads threads;
     diag::Capture quiet;
     setup_app(app);
     EXPECT_EQ(facility->sets, 1);
@@ -126,7 +126,7 @@ TEST(Setup, SavesCutShortByACrashLeaveNoTemporaryFilesBehind) {
     const std::set<std::string> kept{"workflows.json.tmp-Zz9yX8", "workflows.json.tmp-long123", "notes.json.tmp-Ab12Cd",
                                      "workflows.json.tmp-Held01", "workflows.json.tmp-Link01", "workflows.json.tmp-Dir001"};
 
-    RecordingSpawner spawner;
+    HeldStartUpThreads threads;
     diag::Capture quiet;
     setup_app(app);
     EXPECT_EQ(names(), kept);
