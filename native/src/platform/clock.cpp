@@ -20,12 +20,7 @@ public:
     }
 };
 
-std::shared_ptr<Clock> clock() {
-    if (auto installed = Backend<Clock>::find()) return installed;
-    // Never destroyed: a background thread may still read the time at exit.
-    static const auto* system = new std::shared_ptr<Clock>(make_system_clock());
-    return *system;
-}
+std::shared_ptr<Clock> clock() { return installed_or_portable<Clock>(make_system_clock); }
 
 }  // namespace
 

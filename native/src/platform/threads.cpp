@@ -23,10 +23,7 @@ public:
 };
 
 std::shared_ptr<ThreadStarter> starter() {
-    if (auto installed = Backend<ThreadStarter>::find()) return installed;
-    // Never destroyed: a background thread may still start another at exit.
-    static const auto* detached = new std::shared_ptr<ThreadStarter>(make_detached_thread_starter());
-    return *detached;
+    return installed_or_portable<ThreadStarter>(make_detached_thread_starter);
 }
 
 }  // namespace
