@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "commands/recorder.h"
 #include "commands/recorder/capture.h"
+#include "platform/backend.h"
 #include "platform/linux/backends.h"
+#include "platform/threads.h"
 
 using namespace larkspur;
 namespace fs = std::filesystem;
@@ -46,6 +49,16 @@ struct NullTap : platform::EventTap {
     void enable() override {}
 };
 
+// The recorder's tap and poller never start (the callback is driven here); every other thread does.
+struct NoTapOrPoller : platform::ThreadStarter {
+    Status start(const char* name, std::function<void()> body) override {
+        const std::string_view n = name;
+        if (n == "recorder-tap" || n == "recorder-poller") return ok_status();
+        return real->start(name, std::move(body));
+    }
+    std::shared_ptr<platform::ThreadStarter> real = platform::make_detached_thread_starter();
+};
+
 }  // namespace
 
 int main() {
@@ -60,7 +73,7 @@ int main() {
     ::setenv("FAKE_OSASCRIPT_STDOUT", "Bench\n", 1);
     ::unsetenv("LARKSPUR_FAKE_LOG");
     // The callback is driven here; no tap or poller of the recorder's own.
-    recorder::set_thread_starter_for_tests([](const char*, std::function<void()>) {});
+    platform::install_backend<platform::ThreadStarter>(std::make_shared<NoTapOrPoller>());
 
     BenchApp app(root / "data");
     auto started = start_session_recording(app);

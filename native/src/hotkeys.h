@@ -44,10 +44,9 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
 void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platform::App& app,
                                const platform::ShortcutEvent& event);
 
-// What the handler asks of the world. An empty member means the real one: a monotonic millisecond
-// clock for the debounce, and frontmost_app_name.
+// What the handler asks of the world besides the clock (whose monotonic reading is the debounce's). An
+// empty member means the real one: frontmost_app_name.
 struct HotkeyEnvironment {
-    std::function<int64_t()> monotonic_ms;
     std::function<std::optional<std::string>()> frontmost_app_name;
 };
 void set_hotkey_environment(HotkeyEnvironment env);

@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
         if (i > 0 && std::string(argv[i]) == "--automation") options.automation = true;
     }
     std::string bridge_line =
-        larkspur::apply_local_bridge_port_override(options.automation, std::getenv(larkspur::LOCAL_BRIDGE_PORT_ENV));
+        larkspur::apply_local_bridge_port_override(options.automation, std::getenv(larkspur::kLocalBridgePortEnv));
     if (!bridge_line.empty()) std::fprintf(stderr, "%s\n", bridge_line.c_str());
     std::string delay_line = larkspur::config::apply_update_check_delay_override(
-        options.update_check_delay_ms, options.automation, std::getenv(larkspur::config::UPDATE_CHECK_DELAY_ENV));
+        options.update_check_delay_ms, options.automation, std::getenv(larkspur::config::kUpdateCheckDelayEnv));
     if (!delay_line.empty()) std::fprintf(stderr, "%s\n", delay_line.c_str());
 
     larkspur::config::AssetStore store = larkspur::config::embedded_asset_store();
@@ -50,11 +50,11 @@ int main(int argc, char** argv) {
             context = larkspur::config::build_app_context(std::move(store));
             std::string line = larkspur::config::apply_update_override(
                 context->config.plugins.updater, options.automation,
-                std::getenv(larkspur::config::UPDATE_ENDPOINT_ENV), std::getenv(larkspur::config::UPDATE_PUBKEY_ENV));
+                std::getenv(larkspur::config::kUpdateEndpointEnv), std::getenv(larkspur::config::kUpdatePubkeyEnv));
             if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
             larkspur::config::GoogleEndpoints google = larkspur::config::google_endpoints();
             line = larkspur::config::apply_google_endpoints_override(
-                google, options.automation, std::getenv(larkspur::config::GOOGLE_BASE_URL_ENV));
+                google, options.automation, std::getenv(larkspur::config::kGoogleBaseUrlEnv));
             if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
             larkspur::config::set_google_endpoints(std::move(google));
         } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "bridge/emit.h"
+#include "platform/clock.h"
 #include "store/workflow_store.h"
 #include "support/diag.h"
 #include "text/unicode.h"
@@ -93,8 +94,8 @@ void scheduler_tick(std::time_t now, LastScheduleMinute& last, const WorkflowLoa
 }
 
 void run_scheduler(platform::App& app, LastScheduleMinute& last, const WorkflowLoader& load,
-                   const std::function<bool(std::chrono::seconds)>& sleep, const std::function<std::time_t()>& clock) {
-    while (sleep(std::chrono::seconds(15))) scheduler_tick(clock(), last, load, app);
+                   const std::function<bool(std::chrono::seconds)>& sleep) {
+    while (sleep(std::chrono::seconds(15))) scheduler_tick(std::time_t(platform::wall_secs()), last, load, app);
 }
 
 void start_scheduler(platform::App& app, std::shared_ptr<LastScheduleMinute> last_minute) {
@@ -103,8 +104,7 @@ void start_scheduler(platform::App& app, std::shared_ptr<LastScheduleMinute> las
         [](std::chrono::seconds d) {
             std::this_thread::sleep_for(d);
             return true;
-        },
-        [] { return std::time(nullptr); });
+        });
 }
 
 }  // namespace larkspur

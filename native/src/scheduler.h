@@ -43,8 +43,9 @@ using WorkflowLoader = std::function<Result<std::vector<SavedWorkflow>>()>;
 // One wake-up: evaluates the minute of now unless it was evaluated already.
 void scheduler_tick(std::time_t now, LastScheduleMinute& last, const WorkflowLoader& load, platform::App& app);
 
-// The thread's loop: sleep, then tick. sleep returns false to end the loop (only tests do).
+// The thread's loop: sleep, then tick at the wall clock's time. sleep returns false to end the loop (only
+// tests do).
 void run_scheduler(platform::App& app, LastScheduleMinute& last, const WorkflowLoader& load,
-                   const std::function<bool(std::chrono::seconds)>& sleep, const std::function<std::time_t()>& clock);
+                   const std::function<bool(std::chrono::seconds)>& sleep);
 
 }  // namespace larkspur

@@ -7,7 +7,7 @@
 namespace larkspur::bridge {
 
 bool is_own_page(std::string_view uri) {
-    const std::string own = std::string(config::APP_ORIGIN) + "/";
+    const std::string own = std::string(config::kAppOrigin) + "/";
     if (uri.rfind(own, 0) == 0) return true;
 #if LARKSPUR_DEV_URL
     if (uri.rfind("http://localhost:3000/", 0) == 0) return true;

@@ -9,8 +9,7 @@ namespace larkspur {
 
 namespace {
 Result<JsonText> as_json(Result<std::string> r) {
-    if (!r) return err(r.error());
-    return JsonText{std::move(*r)};
+    return JsonText{TRY(std::move(r))};
 }
 }  // namespace
 

@@ -20,7 +20,9 @@
 #include "runners/runners.h"
 #include "json/json.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/permissions.h"
+#include "platform/threads.h"
 #include "text/os_error.h"
 
 namespace larkspur {
@@ -42,18 +44,17 @@ Result<JsonText> start_session_recording(platform::App& app) {
         return err("Accessibility permission is required to record workflows. Enable it in Settings.");
     ensure_recorder_threads(app);
 
-    const std::string id = fmt::format("rec_{}", now_ms());
-    auto folder = ensure_session_dir(app, id);
-    if (!folder) return err(folder.error());
+    const std::string id = fmt::format("rec_{}", platform::wall_ms());
+    auto folder = TRY(ensure_session_dir(app, id));
     RecordingSessionMeta meta;
     meta.id = id;
-    meta.startedAt = now_ms();
+    meta.startedAt = platform::wall_ms();
     meta.status = "recording";
     meta.permissions.accessibility = permissions->accessibility_trusted(false);
     meta.permissions.screenRecording = permissions->screen_capture_allowed();
     meta.permissions.automation = probe_automation_permission(false);
-    if (Status s = write_session_meta(*folder, meta); !s.ok()) return err(s.error());
-    (void)create_events_file(*folder);
+    TRY(write_session_meta(folder, meta));
+    (void)create_events_file(folder);
 
     LAST_EVENT_TS = 0;
     put(LAST_FOCUSED_APP, std::optional<std::string>());
@@ -65,7 +66,9 @@ Result<JsonText> start_session_recording(platform::App& app) {
 
     auto channel = std::make_shared<RecorderChannel>();
     auto done = std::make_shared<WriterDone>();
-    spawn_detached([&app, dir = *folder, id, channel, done] { run_event_writer(app, dir, id, channel, done); });
+    platform::start_thread_or_abort("recorder-writer", [&app, dir = folder, id, channel, done] {
+        run_event_writer(app, dir, id, channel, done);
+    });
     // A writer whose session was never stopped ends when its sender goes here.
     std::unique_ptr<EventSender> earlier;
     {
@@ -79,7 +82,7 @@ Result<JsonText> start_session_recording(platform::App& app) {
     if (auto name = frontmost_app_name()) {
         put(LAST_FOCUSED_APP, std::optional<std::string>(*name));
         RecordingEvent e;
-        e.ts = now_ms();
+        e.ts = platform::wall_ms();
         e.type = "app_focus";
         e.app = name;
         record_event(app, std::move(e));
@@ -94,7 +97,7 @@ Result<JsonText> stop_session_recording(platform::App& app) {
     flush_text_input(app);
     // Typed text waiting for its secure-field answer, and what came after it, goes in first; a check
     // that never answers leaves its text masked.
-    if (!wait_until_nothing_held(kWriterDrainLimit)) release_held_events(app, now_ms(), true);
+    if (!wait_until_nothing_held(kWriterDrainLimit)) release_held_events(app, platform::wall_ms(), true);
     std::optional<std::string> id = take(CURRENT_SESSION_ID);
     if (!id) return err("Missing session id");
     std::unique_ptr<EventSender> sender = take(EVENT_SENDER);
@@ -105,31 +108,28 @@ Result<JsonText> stop_session_recording(platform::App& app) {
         // Everything queued before Stop is written first; the writer finalises the session itself.
         done->wait_for(kWriterDrainLimit);
     }
-    auto folder = ensure_session_dir(app, *id);
-    if (!folder) return err(folder.error());
+    auto folder = TRY(ensure_session_dir(app, *id));
     std::lock_guard lock(SESSION_FILE_LOCK);
-    auto meta = read_session_meta(*folder);
-    if (!meta) return err(meta.error());
-    if (meta->status == "recording") {
-        meta->endedAt = now_ms();
-        meta->status = "ready";
-        auto events = read_session_events(*folder);
-        meta->eventCount = events ? events->size() : 0;
-        if (Status s = write_session_meta(*folder, *meta); !s.ok()) return err(s.error());
+    auto meta = TRY(read_session_meta(folder));
+    if (meta.status == "recording") {
+        meta.endedAt = platform::wall_ms();
+        meta.status = "ready";
+        auto events = read_session_events(folder);
+        meta.eventCount = events ? events->size() : 0;
+        TRY(write_session_meta(folder, meta));
     }
-    return JsonText{write_meta_compact(*meta)};
+    return JsonText{write_meta_compact(meta)};
 }
 
 Result<JsonText> list_recording_sessions(platform::App& app) {
-    auto root = ensure_recordings_root(app);
-    if (!root) return err(root.error());
-    DIR* dir = ::opendir(root->c_str());
+    auto root = TRY(ensure_recordings_root(app));
+    DIR* dir = ::opendir(root.c_str());
     if (!dir) return err(text::os_error_text(errno));
     std::vector<RecordingSessionMeta> sessions;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        const fs::path folder = *root / name;
+        const fs::path folder = root / name;
         struct stat st;
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (auto meta = read_session_meta(folder)) sessions.push_back(std::move(*meta));
@@ -143,14 +143,11 @@ Result<JsonText> list_recording_sessions(platform::App& app) {
 Result<JsonText> get_recording_session(platform::App& app, const std::string& session_id) {
     // Reading creates nothing: neither the folder of an unknown id nor anything for a refused one.
     if (!is_accepted_session_id(session_id)) return err(text::os_error_text(ENOENT));
-    auto root = recordings_root_path(app);
-    if (!root) return err(root.error());
-    const fs::path folder = *root / session_id;
-    auto meta = read_session_meta(folder);
-    if (!meta) return err(meta.error());
-    auto events = read_session_events(folder);
-    if (!events) return err(events.error());
-    return JsonText{write_detail_compact({std::move(*meta), std::move(*events)})};
+    auto root = TRY(recordings_root_path(app));
+    const fs::path folder = root / session_id;
+    auto meta = TRY(read_session_meta(folder));
+    auto events = TRY(read_session_events(folder));
+    return JsonText{write_detail_compact({std::move(meta), std::move(events)})};
 }
 
 Status delete_recording_session(platform::App& app, const std::string& session_id) {
@@ -158,10 +155,9 @@ Status delete_recording_session(platform::App& app, const std::string& session_i
         std::lock_guard lock(CURRENT_SESSION_ID.mutex);
         if (CURRENT_SESSION_ID.value == session_id) return err("Cannot delete the active recording session");
     }
-    auto root = ensure_recordings_root(app);
-    if (!root) return err(root.error());
+    auto root = TRY(ensure_recordings_root(app));
     if (!is_accepted_session_id(session_id)) return ok_status();
-    const fs::path target = *root / session_id;
+    const fs::path target = root / session_id;
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0) return ok_status();
     // A link is removed itself, never what it points to.

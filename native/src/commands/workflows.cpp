@@ -18,9 +18,8 @@ void set_resync_after_save(std::function<Status(platform::App&)> resync) {
 }
 
 Result<JsonText> load_workflows_command(platform::App& app) {
-    auto list = load_workflows(app);
-    if (!list.ok()) return err(list.error());
-    return JsonText{write_workflow_list_compact(*list)};
+    auto list = TRY(load_workflows(app));
+    return JsonText{write_workflow_list_compact(list)};
 }
 
 Status save_workflows(platform::App& app, const std::vector<SavedWorkflow>& workflows) {

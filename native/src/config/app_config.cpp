@@ -111,7 +111,7 @@ AppContext build_app_context(AssetStore assets) {
     c.version = "0.1.0";
     c.identifier = APP_IDENTIFIER;
     c.windows.push_back(MainWindowConfig{"main", "index.html", "Larkspur Automation", 1380, 880, true, "Transparent"});
-    c.csp = APP_CSP;
+    c.csp = kAppCsp;
     c.dev_url = DevUrl{"http", "localhost", 3000, "/"};
     c.frontend_dist = "../dist";
     c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns"};
@@ -133,7 +133,7 @@ AppContext build_app_context(AssetStore assets) {
 }
 
 void seal_injected_scripts(AppContext& context, std::string_view seal) {
-    const std::string slot = CALL_SEAL_SLOT;
+    const std::string slot = kCallSealSlot;
     for (auto& s : context.injected_scripts)
         for (auto at = s.source.find(slot); at != std::string::npos; at = s.source.find(slot, at + seal.size()))
             s.source.replace(at, slot.size(), seal);
@@ -142,16 +142,12 @@ void seal_injected_scripts(AppContext& context, std::string_view seal) {
 
 Result<std::filesystem::path> app_data_dir(const std::string& identifier) {
     if (auto x = env_path("XDG_DATA_HOME")) return std::filesystem::path(*x) / identifier;
-    auto home = home_dir();
-    if (!home) return err(home.error());
-    return *home / ".local" / "share" / identifier;
+    return TRY(home_dir()) / ".local" / "share" / identifier;
 }
 
 Result<std::filesystem::path> app_cache_dir(const std::string& identifier) {
     if (auto x = env_path("XDG_CACHE_HOME")) return std::filesystem::path(*x) / identifier;
-    auto home = home_dir();
-    if (!home) return err(home.error());
-    return *home / ".cache" / identifier;
+    return TRY(home_dir()) / ".cache" / identifier;
 }
 
 }  // namespace larkspur::config

@@ -15,15 +15,15 @@
 namespace larkspur::config {
 
 // The policy as the product defines it; the shell serves it with the injected scripts' hashes added.
-inline constexpr const char* APP_CSP =
+inline constexpr const char* kAppCsp =
     "default-src 'self'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline' https:; "
     "script-src 'self' 'unsafe-inline' 'unsafe-eval' https:; connect-src 'self' ws: wss: https:;";
 
 inline constexpr const char* APP_IDENTIFIER = "com.larkspur.automation";
 
 // The pages of the application itself.
-inline constexpr const char* APP_SCHEME = "larkspur";
-inline constexpr const char* APP_ORIGIN = "larkspur://localhost";
+inline constexpr const char* kAppScheme = "larkspur";
+inline constexpr const char* kAppOrigin = "larkspur://localhost";
 
 struct MainWindowConfig {
     std::string label;
@@ -104,7 +104,7 @@ constexpr int kIconSize = 32;
 
 AppContext build_app_context(AssetStore assets);
 
-// Writes the shell's seal into the injected scripts (the transport's CALL_SEAL_SLOT) and hashes them anew,
+// Writes the shell's seal into the injected scripts (the transport's kCallSealSlot) and hashes them anew,
 // so the policy served with a page names the scripts as they are injected.
 void seal_injected_scripts(AppContext& context, std::string_view seal);
 

@@ -14,9 +14,9 @@ std::vector<InjectedScript> global_api_scripts();
 std::vector<InjectedScript> injected_scripts();
 
 // Where the transport's source holds the seal it signs each call with (see seal_injected_scripts).
-inline constexpr const char* CALL_SEAL_SLOT = "@LARKSPUR_CALL_SEAL@";
+inline constexpr const char* kCallSealSlot = "@LARKSPUR_CALL_SEAL@";
 
 // The name of the script message handler the transport posts to.
-inline constexpr const char* IPC_HANDLER_NAME = "larkspur";
+inline constexpr const char* kIpcHandlerName = "larkspur";
 
 }  // namespace larkspur::config

@@ -63,7 +63,7 @@ void set_google_endpoints(GoogleEndpoints endpoints) {
 
 std::string apply_google_endpoints_override(GoogleEndpoints& endpoints, bool automation, const char* base) {
     if (!base || !*base) return {};
-    const std::string name = GOOGLE_BASE_URL_ENV;
+    const std::string name = kGoogleBaseUrlEnv;
     if (!automation) return "google: " + name + " ignored: honoured only with --automation";
     if (!usable_base(base))
         return "google: " + name + " ignored: the address must be https or http to 127.0.0.1 or localhost: " + base;

@@ -7,7 +7,7 @@
 
 namespace larkspur::config {
 
-inline constexpr const char* GOOGLE_BASE_URL_ENV = "LARKSPUR_GOOGLE_BASE_URL";
+inline constexpr const char* kGoogleBaseUrlEnv = "LARKSPUR_GOOGLE_BASE_URL";
 
 struct GoogleEndpoints {
     std::string auth;      // placed in the consent address only; never fetched by us

@@ -38,7 +38,7 @@ bool update_url_allowed(std::string_view url, bool loopback_http) {
 
 std::string apply_update_override(UpdaterSettings& s, bool automation, const char* endpoint, const char* pubkey) {
     if (!given(endpoint) && !given(pubkey)) return {};
-    const std::string names = std::string(UPDATE_ENDPOINT_ENV) + " / " + UPDATE_PUBKEY_ENV;
+    const std::string names = std::string(kUpdateEndpointEnv) + " / " + kUpdatePubkeyEnv;
     if (!automation) return "updater: " + names + " ignored: honoured only with --automation";
     if (given(endpoint) && !update_url_allowed(endpoint, true))
         return "updater: " + names + " ignored: the endpoint must be https or http to 127.0.0.1 or localhost: " +
@@ -58,7 +58,7 @@ std::string apply_update_override(UpdaterSettings& s, bool automation, const cha
 
 std::string apply_update_check_delay_override(int& delay_ms, bool automation, const char* text) {
     if (!given(text)) return {};
-    const std::string name = UPDATE_CHECK_DELAY_ENV;
+    const std::string name = kUpdateCheckDelayEnv;
     if (!automation) return "updater: " + name + " ignored: honoured only with --automation";
     const std::string_view t(text);
     int n = 0;

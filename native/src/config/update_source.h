@@ -8,9 +8,9 @@
 
 namespace larkspur::config {
 
-inline constexpr const char* UPDATE_ENDPOINT_ENV = "LARKSPUR_UPDATE_ENDPOINT";
-inline constexpr const char* UPDATE_PUBKEY_ENV = "LARKSPUR_UPDATE_PUBKEY";
-inline constexpr const char* UPDATE_CHECK_DELAY_ENV = "LARKSPUR_UPDATE_CHECK_DELAY_MS";
+inline constexpr const char* kUpdateEndpointEnv = "LARKSPUR_UPDATE_ENDPOINT";
+inline constexpr const char* kUpdatePubkeyEnv = "LARKSPUR_UPDATE_PUBKEY";
+inline constexpr const char* kUpdateCheckDelayEnv = "LARKSPUR_UPDATE_CHECK_DELAY_MS";
 
 // "http://127.0.0.1[:port]/..." or "http://localhost[:port]/...", nothing else.
 bool is_loopback_http(std::string_view url);

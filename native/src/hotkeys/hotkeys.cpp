@@ -13,6 +13,7 @@
 #include "store/workflow_store.h"
 #include "keys/keys.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 
@@ -38,12 +39,6 @@ HotkeyEnvironment environment() {
     {
         std::lock_guard<std::mutex> g(env_lock);
         e = env_value;
-    }
-    if (!e.monotonic_ms) {
-        e.monotonic_ms = [] {
-            using namespace std::chrono;
-            return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-        };
     }
     if (!e.frontmost_app_name) e.frontmost_app_name = [] { return frontmost_app_name(); };
     return e;
@@ -175,7 +170,7 @@ void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platf
     if (event.state == platform::ShortcutState::Released) return;
     if (capture::armed()) return;
     const HotkeyEnvironment env = environment();
-    const int64_t now = env.monotonic_ms();
+    const int64_t now = platform::monotonic_ms();
     const int64_t last = g_last_fire_ms.load();
     if (last != kNeverFired && now - last < 600) return;
     std::optional<std::optional<std::string>> front;

@@ -116,7 +116,7 @@ HttpClient::~HttpClient() {
 Result<HttpResponse> HttpClient::request(std::string_view method, const std::string& url, const HttpHeaders& headers,
                                          std::string_view body, const HttpProgress* progress) {
     const std::string failed = "request to " + url + " failed: ";
-    if (auto ok = check_fetchable_url(url, options_); !ok) return err(ok.error());
+    TRY(check_fetchable_url(url, options_));
     for (const auto& [k, v] : headers)
         if (!header_is_clean(k, v)) return err(failed + "a header name or value holds a line break or is empty");
     if (!curl_) return err(failed + "unable to start an HTTP request");

@@ -24,6 +24,12 @@ public:
         }
         return h.value;
     }
+    // The installed backend, or null (for a facility with a portable default).
+    static std::shared_ptr<T> find() {
+        Holder& h = holder();
+        std::lock_guard lock(h.mutex);
+        return h.value;
+    }
     // Whether one is installed (for code that can do without the facility).
     static bool installed() {
         Holder& h = holder();
@@ -53,6 +59,15 @@ private:
 template <class T>
 void install_backend(std::shared_ptr<T> value) {
     (void)Backend<T>::exchange(std::move(value));
+}
+
+// The installed backend, or else the portable one make_default makes once (for the facilities every
+// process has, such as the clock). The portable one is never destroyed: a thread may still use it at exit.
+template <class T, class Make>
+std::shared_ptr<T> installed_or_portable(Make make_default) {
+    if (auto installed = Backend<T>::find()) return installed;
+    static const auto* portable = new std::shared_ptr<T>(make_default());
+    return *portable;
 }
 
 // Installs a backend for the life of the guard, then puts the earlier one back.

@@ -55,7 +55,7 @@ void wait_child(pid_t pid, ProcessOutput& result) {
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
     if (argv.empty()) return err(text::os_error_text(EINVAL));
     for (const auto& a : argv)
-        if (a.find('\0') != std::string::npos) return err(NUL_ARGUMENT_ERROR);
+        if (a.find('\0') != std::string::npos) return err(kNulArgumentError);
     Pipe out, errp;
     if (!options.inherit_output &&
         (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(errp.fd, O_CLOEXEC) != 0))

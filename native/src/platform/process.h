@@ -36,9 +36,9 @@ struct ProcessOptions {
 
 // A start failure (program missing, not executable, no resources) is the error, as text::os_error_text
 // of its errno ("No such file or directory (os error 2)"), and so is an argument holding a NUL character,
-// which a program could only receive cut short (NUL_ARGUMENT_ERROR); every other outcome, including a
+// which a program could only receive cut short (kNulArgumentError); every other outcome, including a
 // failing child, is a ProcessOutput.
-inline constexpr const char* NUL_ARGUMENT_ERROR = "a text holds a NUL character, which cannot be passed to a program";
+inline constexpr const char* kNulArgumentError = "a text holds a NUL character, which cannot be passed to a program";
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 }  // namespace larkspur::platform

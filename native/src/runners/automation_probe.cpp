@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/clock.h"
 #include "runners/osascript.h"
 #include "runners/runners.h"
 #include "scripts/system.h"
@@ -19,7 +20,7 @@ std::atomic<int64_t> g_automation_probed_at_ms{0};
 
 bool probe_automation_permission(bool forced) {
     if (g_automation_granted.load()) return true;
-    const int64_t now = now_ms();
+    const int64_t now = platform::wall_ms();
     const int64_t last = g_automation_probed_at_ms.load();
     if (!forced && last >= 1 && now - last < 15000) return false;
     g_automation_probed_at_ms = now;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "runners/osascript.h"
 #include "runners/runners.h"
 #include "scripts/system.h"
@@ -19,7 +20,7 @@ std::atomic<int64_t> g_frontmost_at_ms{0};
 }  // namespace
 
 std::optional<std::string> frontmost_app_name() {
-    const int64_t now = now_ms();
+    const int64_t now = platform::wall_ms();
     if (now - g_frontmost_at_ms.load() <= 349) {
         std::lock_guard lock(g_frontmost.mutex);
         if (g_frontmost.value) return g_frontmost.value;

@@ -1,8 +1,5 @@
 #include "runners/runners.h"
 
-#include <chrono>
-#include <mutex>
-
 #include "platform/process.h"
 #include "runners/osascript.h"
 #include "scripts/system.h"
@@ -11,15 +8,6 @@
 
 namespace larkspur {
 namespace {
-
-std::mutex g_clock_mutex;
-std::function<int64_t()> g_clock;
-
-int64_t wall_ms() {
-    auto d = std::chrono::system_clock::now().time_since_epoch();
-    if (d.count() < 0) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-}
 
 // The script's output; its standard error when it failed, start_failure and the reason when osascript did
 // not start.
@@ -30,19 +18,6 @@ Result<std::string> output_of(Result<OsascriptRun> run, const char* start_failur
 }
 
 }  // namespace
-
-void set_now_ms_for_tests(std::function<int64_t()> clock) {
-    std::lock_guard lock(g_clock_mutex);
-    g_clock = std::move(clock);
-}
-
-int64_t now_ms() {
-    {
-        std::lock_guard lock(g_clock_mutex);
-        if (g_clock) return g_clock();
-    }
-    return wall_ms();
-}
 
 Result<std::string> run_applescript(const std::string& script) {
     diag::out("Executing AppleScript: " + script);

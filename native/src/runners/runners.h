@@ -1,14 +1,13 @@
 #pragma once
 // The runners of scripts and shell commands, and the clock.
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include "support/result.h"
 
 namespace larkspur {
 
-int64_t now_ms();
 // A script a person asked for, logged first: its output; its standard error when it fails.
 Result<std::string> run_applescript(const std::string& script);
 // The same without the log line, for callers that write their own.
@@ -19,8 +18,5 @@ inline constexpr size_t SHELL_OUTPUT_LIMIT = size_t(64) << 20;
 inline constexpr const char* SHELL_OUTPUT_LIMIT_ERROR =
     "The command wrote more than 64 MiB of output and was stopped";
 Result<std::string> display_notification(const std::string& title, const std::string& message);
-
-// Replaces the wall clock behind now_ms (an empty function puts the real one back).
-void set_now_ms_for_tests(std::function<int64_t()> clock);
 
 }  // namespace larkspur

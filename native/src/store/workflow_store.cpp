@@ -51,10 +51,9 @@ bool known_to_load(const struct stat& st) {
 
 Result<std::vector<SavedWorkflow>> read_store(const fs::path& path) {
     struct stat st;
-    auto text = files::read_regular_file(path, files::Links::Follow, &st);
-    if (!text) return err(text.error());
-    if (!text::is_valid_utf8(*text)) return err("stream did not contain valid UTF-8");
-    auto list = parse_workflow_list(*text);
+    const std::string bytes = TRY(files::read_regular_file(path, files::Links::Follow, &st));
+    if (!text::is_valid_utf8(bytes)) return err("stream did not contain valid UTF-8");
+    auto list = parse_workflow_list(bytes);
     if (list.ok()) {
         std::lock_guard<std::mutex> lock(known_good_mu);
         known_good = signature_of(st);
@@ -68,9 +67,8 @@ Status keep_unreadable_aside(const fs::path& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || known_to_load(st)) return ok_status();
     auto loaded = read_store(path);
     if (loaded.ok()) return ok_status();
-    auto aside = files::move_aside(path, "unreadable");
-    if (!aside) return err(aside.error());
-    diag::out(fmt::format("Moved unreadable {} aside to {} ({})", kFileName, aside->string(), loaded.error()));
+    const fs::path aside = TRY(files::move_aside(path, "unreadable"));
+    diag::out(fmt::format("Moved unreadable {} aside to {} ({})", kFileName, aside.string(), loaded.error()));
     return ok_status();
 }
 
@@ -79,19 +77,18 @@ Status keep_unreadable_aside(const fs::path& path) {
 Result<fs::path> workflows_json_path(platform::App& app) {
     auto dir = app.app_data_dir();
     if (!dir.ok()) return err("app_data_dir: " + dir.error());
-    if (Status made = files::create_dirs(*dir, 0777); !made) return err(made.error());
+    TRY(files::create_dirs(*dir, 0777));
     return *dir / kFileName;
 }
 
 Result<std::vector<SavedWorkflow>> load_workflows(platform::App& app) {
-    auto path = workflows_json_path(app);
-    if (!path.ok()) return err(path.error());
+    auto path = TRY(workflows_json_path(app));
     struct stat st;
-    if (::stat(path->c_str(), &st) != 0) {
+    if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::vector<SavedWorkflow>{};
         return err(text::os_error_text(errno));
     }
-    return read_store(*path);
+    return read_store(path);
 }
 
 void remove_leftover_temporaries(platform::App& app) {
@@ -112,9 +109,8 @@ Status store_workflows(const fs::path& path, const std::vector<SavedWorkflow>& w
 }
 
 Status write_workflows(platform::App& app, const std::vector<SavedWorkflow>& workflows) {
-    auto path = workflows_json_path(app);
-    if (!path.ok()) return err(path.error());
-    return store_workflows(*path, workflows);
+    auto path = TRY(workflows_json_path(app));
+    return store_workflows(path, workflows);
 }
 
 }  // namespace larkspur

@@ -43,3 +43,12 @@ using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
 }  // namespace larkspur
+
+// Passes a failure on unchanged: TRY(expr) is the value of the Result expr, or the enclosing function
+// returns its error. A GCC statement expression; for a Status, TRY(expr); alone.
+#define TRY(...)                                                                      \
+    ({                                                                                \
+        auto larkspur_try_result_ = (__VA_ARGS__);                                    \
+        if (!larkspur_try_result_) return ::larkspur::err(larkspur_try_result_.error()); \
+        std::move(larkspur_try_result_).value();                                      \
+    })

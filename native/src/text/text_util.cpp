@@ -1,5 +1,7 @@
 #include "text/text_util.h"
 
+#include "text/utf8.h"
+
 namespace larkspur::text_util {
 
 std::vector<char32_t> scalars(const std::string& s) {

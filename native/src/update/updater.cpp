@@ -84,27 +84,24 @@ Status verify_update(std::string_view bytes, std::string_view signature_b64, std
 Result<std::string> Updater::fetch(const std::string& url, const Headers& headers, const net::HttpProgress* progress,
                                    const net::HttpOptions& http) {
     net::HttpClient client(http);
-    auto r = client.request("GET", url, headers, {}, progress);
-    if (!r) return err(r.error());
-    if (r->status != 200) return err("request to " + url + " failed with HTTP status " + std::to_string(r->status));
-    return std::move(r->body);
+    auto r = TRY(client.request("GET", url, headers, {}, progress));
+    if (r.status != 200) return err("request to " + url + " failed with HTTP status " + std::to_string(r.status));
+    return std::move(r.body);
 }
 
 Result<json::Value> Updater::check(const Headers& headers) {
     if (settings_.endpoints.empty()) return err("no update endpoint is configured");
     net::HttpOptions manifest_http = http_;
-    manifest_http.max_body_bytes = MANIFEST_LIMIT;
-    auto body = fetch(settings_.endpoints.front(), headers, nullptr, manifest_http);
-    if (!body) return err(body.error());
-    auto verdict = evaluate_manifest(*body, current_, platform_.target, http_);
-    if (!verdict) return err(verdict.error());
-    if (!verdict->update) return json::Value(nullptr);
+    manifest_http.max_body_bytes = kManifestLimit;
+    auto body = TRY(fetch(settings_.endpoints.front(), headers, nullptr, manifest_http));
+    auto verdict = TRY(evaluate_manifest(body, current_, platform_.target, http_));
+    if (!verdict.update) return json::Value(nullptr);
     std::lock_guard lock(mu_);
     int64_t rid = next_rid_++;
-    pending_[rid] = *verdict->update;
+    pending_[rid] = *verdict.update;
     json::Value meta = json::Value::object();
     meta.set("rid", rid);
-    for (auto& m : verdict->meta.as_object()) meta.set(m.first, m.second);
+    for (auto& m : verdict.meta.as_object()) meta.set(m.first, m.second);
     return meta;
 }
 
@@ -133,12 +130,11 @@ Status Updater::download_and_install(int64_t rid, const std::function<void(const
     // As long as it takes while bytes keep coming.
     net::HttpOptions download_http = http_;
     download_http.total_timeout = std::chrono::milliseconds(0);
-    auto bytes = fetch(u.url, {}, &progress, download_http);
-    if (!bytes) return err(bytes.error());
+    auto bytes = TRY(fetch(u.url, {}, &progress, download_http));
     emit(json::Value::object().set("event", "Finished"));
-    if (auto ok = verify_update(*bytes, u.signature, settings_.pubkey, u.version); !ok) return ok;
+    if (auto ok = verify_update(bytes, u.signature, settings_.pubkey, u.version); !ok) return ok;
     if (!platform_.install) return err("installing updates is not supported on this platform");
-    return platform_.install(u, std::move(*bytes));
+    return platform_.install(u, std::move(bytes));
 }
 
 }  // namespace larkspur::update

@@ -49,7 +49,7 @@ Status verify_update(std::string_view bytes, std::string_view signature_b64, std
                      const config::SemVer& offered);
 
 // The manifest is small; a longer answer is refused, not held.
-inline constexpr size_t MANIFEST_LIMIT = size_t(1) << 20;
+inline constexpr size_t kManifestLimit = size_t(1) << 20;
 
 // How the updater fetches: redirects followed (https only), 30 s to connect. total_timeout bounds the whole
 // check (30 s); the download has no overall limit and goes on as long as it makes progress (it ends after

@@ -51,7 +51,7 @@ TEST(SilentKeyring, EveryCallEndsInItsTextAndTheNextCommandAnswers) {
     serve_silent_keyring();
     auto store = platform::linux_desktop::make_secret_store("com.larkspur.automation", std::chrono::milliseconds(300));
     platform::ScopedBackend<platform::SecretStore> guard(store);
-    const std::string text = platform::linux_desktop::KEYRING_NO_ANSWER_TEXT;
+    const std::string text = platform::linux_desktop::kKeyringNoAnswerText;
     EXPECT_EQ(text, "the keyring did not answer: it may be locked or waiting for its password");
 
     EXPECT_EQ(store->read("access_token").error(), text);

@@ -71,7 +71,7 @@ protected:
 }  // namespace
 
 TEST_F(FixedPort, SignInOnTheRealPortWithTheBrowserOpenedByName) {
-    EXPECT_EQ(GOOGLE_OAUTH_PORT, 17843);
+    EXPECT_EQ(kGoogleOauthPort, 17843);
     ToolFakes fakes({"open"});
     google.script(::fakes::StandInReply{200, R"({"access_token":"ya29.port","refresh_token":"1//p","expires_in":3600})"});
     google.script(::fakes::StandInReply{200, R"({"email":"lee@example.com"})"});
@@ -81,8 +81,8 @@ TEST_F(FixedPort, SignInOnTheRealPortWithTheBrowserOpenedByName) {
     ASSERT_FALSE(address.empty());
     auto q = query_of(address);
     EXPECT_EQ(field_of(q, "redirect_uri"), "http://127.0.0.1:17843/");
-    EXPECT_EQ(http_exchange(17843, get_request("/favicon.ico")), NO_CONTENT_REPLY);
-    EXPECT_EQ(http_exchange(17843, get_request("/?code=abc&state=" + field_of(q, "state"))), SUCCESS_REPLY);
+    EXPECT_EQ(http_exchange(17843, get_request("/favicon.ico")), kNoContentReply);
+    EXPECT_EQ(http_exchange(17843, get_request("/?code=abc&state=" + field_of(q, "state"))), kSuccessReply);
 
     auto got = started.get();
     ASSERT_TRUE(got.ok()) << got.error();
@@ -93,7 +93,7 @@ TEST_F(FixedPort, SignInOnTheRealPortWithTheBrowserOpenedByName) {
 }
 
 TEST_F(FixedPort, APortHeldByAnotherProgramFailsAtOnceAndClearsTheFlag) {
-    auto holder = net::LoopbackServer::bind(GOOGLE_OAUTH_PORT);
+    auto holder = net::LoopbackServer::bind(kGoogleOauthPort);
     ASSERT_TRUE(holder.ok()) << holder.error();
     ToolFakes fakes({"open"});
     EXPECT_EQ(google_oauth_start(app).error(),
@@ -117,7 +117,7 @@ TEST_F(FixedPort, WhileTheSignInWaitsForTheBrowserOtherCommandsAnswerAndASecondS
 
     // The browser comes back with a refusal: the sign-in answers and a new one may start.
     const std::string state = field_of(query_of(address), "state");
-    EXPECT_EQ(http_exchange(17843, get_request("/?error=access_denied&state=" + state)), FAILURE_REPLY);
+    EXPECT_EQ(http_exchange(17843, get_request("/?error=access_denied&state=" + state)), kFailureReply);
     EXPECT_EQ(sign_in->wait(), "error Google OAuth error: access_denied");
     EXPECT_FALSE(GOOGLE_OAUTH_IN_PROGRESS.load());
 }

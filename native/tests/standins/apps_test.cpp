@@ -3,12 +3,14 @@
 // miniaturise, and the names of applications that are not there.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <memory>
 
 #include "commands/system/actions.h"
 #include "fake_app.h"
 #include "runners/automation_probe.h"
 #include "runners/frontmost.h"
+#include "fakes/fake_clock.h"
+#include "platform/backend.h"
 #include "runners/runners.h"
 #include "scripts/system.h"
 #include "standins/desktop_support.h"
@@ -27,13 +29,10 @@ using testing::eventually;
 class AppsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Every query of the frontmost application goes past its cache.
-        set_now_ms_for_tests([] { return clock_ += 1000; });
         auto d = standins::Desktop::open();
         ASSERT_TRUE(d.ok()) << d.error();
         ASSERT_TRUE(d->has_window_manager());
     }
-    void TearDown() override { set_now_ms_for_tests(nullptr); }
 
     std::optional<std::string> front() { return frontmost_app_name(); }
 
@@ -45,8 +44,10 @@ protected:
         return out;
     }
 
-    // Only ever forward, across the tests too: the cache keeps the time of its last query.
-    static inline std::atomic<int64_t> clock_{1'000'000};
+    // Every query of the frontmost application goes past its cache: each read of the clock is a second
+    // later. Only ever forward, across the tests too: the cache keeps the time of its last query.
+    static inline const auto clock_ = std::make_shared<::fakes::FakeClock>(1'000'000, 1000);
+    platform::ScopedBackend<platform::Clock> clock_in_place_{clock_};
     testing::StandInsOnPath path_;
     fakes::FakeApp app_;
 };

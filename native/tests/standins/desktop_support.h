@@ -158,7 +158,7 @@ public:
         const std::string last = platform::linux_desktop::path_with_folder_last(
             path ? std::optional<std::string_view>(path) : std::nullopt, LARKSPUR_STAND_INS_DIR);
         env.set("PATH", platform::linux_desktop::path_with_folder_before_system(
-                            last, std::string(LARKSPUR_STAND_INS_DIR) + "/" + platform::linux_desktop::FIRST_STAND_INS_FOLDER));
+                            last, std::string(LARKSPUR_STAND_INS_DIR) + "/" + platform::linux_desktop::kFirstStandInsFolder));
     }
     ScopedEnv env;
 };

@@ -117,15 +117,15 @@ TEST(Policy, ServedPolicyIsTheAppPolicyWithTheScriptHashes) {
     std::ifstream in(std::string(LARKSPUR_SOURCE_DIR) + "/native/tests/data/app_csp.txt");
     std::string policy;
     ASSERT_TRUE(std::getline(in, policy)) << "native/tests/data/app_csp.txt is missing";
-    EXPECT_EQ(APP_CSP, policy);
+    EXPECT_EQ(kAppCsp, policy);
     const std::string a = script_hash_source("alert(1)");
     EXPECT_EQ(a, "'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='");
     const auto connect = policy.find("; connect-src");
     ASSERT_NE(connect, std::string::npos);
-    EXPECT_EQ(policy_with_script_hashes(APP_CSP, {a, a}),
+    EXPECT_EQ(policy_with_script_hashes(kAppCsp, {a, a}),
               policy.substr(0, connect) + " " + a + " " + a + policy.substr(connect));
     EXPECT_EQ(policy_with_script_hashes("default-src 'self'", {a}), "default-src 'self'; script-src 'self' " + a + ";");
-    EXPECT_EQ(policy_with_script_hashes(APP_CSP, {}), APP_CSP);
+    EXPECT_EQ(policy_with_script_hashes(kAppCsp, {}), kAppCsp);
 
     auto ctx = build_app_context(embedded_asset_store());
     ASSERT_EQ(ctx.assets.asset_script_hashes.size(), 3u);
@@ -197,7 +197,7 @@ TEST(Assets, ServesEveryBuildFileDecompressedWithItsType) {
         if (!e.is_regular_file()) continue;
         ++files;
         std::string key = "/" + std::filesystem::relative(e.path(), dist).generic_string();
-        auto r = ctx.assets.serve(key, APP_CSP);
+        auto r = ctx.assets.serve(key, kAppCsp);
         ASSERT_EQ(r.status, 200) << key;
         EXPECT_EQ(r.body, read_file(e.path())) << key;
         if (key.ends_with(".js")) {
@@ -215,12 +215,12 @@ TEST(Assets, ServesEveryBuildFileDecompressedWithItsType) {
     EXPECT_EQ(files, ctx.assets.size());
     EXPECT_TRUE(saw_js && saw_css);
 
-    auto page = ctx.assets.serve("/index.html", APP_CSP);
+    auto page = ctx.assets.serve("/index.html", kAppCsp);
     EXPECT_EQ(page.mime, "text/html; charset=utf-8");
     EXPECT_EQ(page.body.rfind("<!doctype html>", 0), 0u);
     ASSERT_TRUE(page.csp);
-    EXPECT_EQ(*page.csp, policy_with_script_hashes(APP_CSP, ctx.assets.asset_script_hashes));
+    EXPECT_EQ(*page.csp, policy_with_script_hashes(kAppCsp, ctx.assets.asset_script_hashes));
 
     for (const char* missing : {"/", "/nope.html", "index.html", "/INDEX.HTML", "/assets/../index.html"})
-        EXPECT_EQ(ctx.assets.serve(missing, APP_CSP).status, 404) << missing;
+        EXPECT_EQ(ctx.assets.serve(missing, kAppCsp).status, 404) << missing;
 }

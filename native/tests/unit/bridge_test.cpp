@@ -143,7 +143,7 @@ TEST(Gate, OnlyTheMainFrameOfTheOwnPageGetsThrough) {
         return true;
     });
     ASSERT_EQ(rig.seal.size(), 64u) << "the transport carries the seal";
-    EXPECT_EQ(rig.context.injected_scripts.front().source.find(config::CALL_SEAL_SLOT), std::string::npos);
+    EXPECT_EQ(rig.context.injected_scripts.front().source.find(config::kCallSealSlot), std::string::npos);
     // The served policy hashes the scripts as injected, seal and all.
     EXPECT_EQ(rig.context.assets.asset_script_hashes.front(),
               config::script_hash_source(rig.context.injected_scripts.front().source));

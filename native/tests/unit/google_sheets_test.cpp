@@ -310,6 +310,6 @@ TEST_F(GoogleSheets, AnExpiredTokenIsRefreshedFirstAndErrorsComeInTheirOrder) {
     EXPECT_EQ(google_sheets_list_columns(app, "", "x").error(), "spreadsheetId가 비어 있습니다.");
     EXPECT_EQ(google_drive_list_spreadsheets(app).error(), "Google 계정이 연결되지 않았습니다.");
     std::filesystem::remove(data("google_oauth_config.json"));
-    EXPECT_EQ(run("append_row", "", "", "", ""), "ERR " + std::string(MISSING_CLIENT_TEXT));
-    EXPECT_EQ(google_sheets_list_tabs(app, "x").error(), MISSING_CLIENT_TEXT);
+    EXPECT_EQ(run("append_row", "", "", "", ""), "ERR " + std::string(kMissingClientText));
+    EXPECT_EQ(google_sheets_list_tabs(app, "x").error(), kMissingClientText);
 }

@@ -7,6 +7,7 @@
 
 #include "commands/google/common.h"
 #include "commands/google/sign_in.h"
+#include "fakes/fake_clock.h"
 #include "google_fixture.h"
 #include "net/loopback_server.h"
 #include "support/diag.h"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 TEST(GoogleSignIn, PkceAndTheConsentAddress) {
     // RFC 7636, appendix B.
     EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-    EXPECT_EQ(redirect_uri(GOOGLE_OAUTH_PORT), "http://127.0.0.1:17843/");
+    EXPECT_EQ(redirect_uri(kGoogleOauthPort), "http://127.0.0.1:17843/");
     EXPECT_EQ(consent_address("https://accounts.google.com/o/oauth2/v2/auth", "12-ab.apps.x.com", redirect_uri(17843),
                               "st_-.~", "E9Me-cM"),
               "https://accounts.google.com/o/oauth2/v2/auth?client_id=12-ab.apps.x.com"
@@ -29,9 +30,9 @@ TEST(GoogleSignIn, PkceAndTheConsentAddress) {
               "&state=st_-.~&code_challenge=E9Me-cM&code_challenge_method=S256&access_type=offline&prompt=consent");
     EXPECT_EQ(url_escape("a b+c/é!'*"), "a%20b%2Bc%2F%C3%A9%21%27%2A");
 
-    EXPECT_EQ(NO_CONTENT_REPLY.size(), 46u);
-    EXPECT_EQ(FAILURE_REPLY.size(), 148u);
-    EXPECT_EQ(SUCCESS_REPLY.size(), 283u);
+    EXPECT_EQ(kNoContentReply.size(), 46u);
+    EXPECT_EQ(kFailureReply.size(), 148u);
+    EXPECT_EQ(kSuccessReply.size(), 283u);
 }
 
 TEST(GoogleSignIn, EachRedirectRequestIsDecidedByStateErrorAndCode) {
@@ -63,9 +64,9 @@ TEST(GoogleSignIn, EachRedirectRequestIsDecidedByStateErrorAndCode) {
         RedirectDecision d = decide_redirect(c.raw, state);
         EXPECT_EQ(d.kind, c.kind) << c.raw;
         EXPECT_EQ(d.value, c.value) << c.raw;
-        EXPECT_EQ(d.reply, c.kind == RedirectDecision::code     ? SUCCESS_REPLY
-                           : c.kind == RedirectDecision::failed ? FAILURE_REPLY
-                                                                : NO_CONTENT_REPLY)
+        EXPECT_EQ(d.reply, c.kind == RedirectDecision::code     ? kSuccessReply
+                           : c.kind == RedirectDecision::failed ? kFailureReply
+                                                                : kNoContentReply)
             << c.raw;
     }
 }
@@ -159,16 +160,16 @@ TEST_F(GoogleFlow, AWholeSignInThroughTheStandIn) {
             token_replies = {::fakes::StandInReply{c.status, c.token_answer}};
         }
         const size_t before = google.requests().size();
-        ScopedNowSecs clock(1'000'000);
+        ::fakes::ScopedFakeClock clock(1'000'000 * 1000);
         diag::Capture lines;
 
         auto got = google_oauth_start_json(app, browser());
         ASSERT_TRUE(player.valid()) << c.name;
         auto replies = player.get();
         ASSERT_EQ(replies.size(), 3u);
-        EXPECT_EQ(replies[0], NO_CONTENT_REPLY) << c.name;
-        EXPECT_EQ(replies[1], NO_CONTENT_REPLY) << c.name;
-        EXPECT_EQ(replies[2], SUCCESS_REPLY) << c.name;
+        EXPECT_EQ(replies[0], kNoContentReply) << c.name;
+        EXPECT_EQ(replies[1], kNoContentReply) << c.name;
+        EXPECT_EQ(replies[2], kSuccessReply) << c.name;
         EXPECT_EQ(got.ok() ? *got : got.error(), c.answer_or_error) << c.name;
         EXPECT_FALSE(GOOGLE_OAUTH_IN_PROGRESS.load());
 
@@ -246,8 +247,8 @@ TEST_F(GoogleFlow, AnErrorFromOurOwnTabEndsTheSignIn) {
     };
     auto got = google_oauth_start_json(app, o);
     auto replies = player.get();
-    EXPECT_EQ(replies[0], NO_CONTENT_REPLY);
-    EXPECT_EQ(replies[1], FAILURE_REPLY);
+    EXPECT_EQ(replies[0], kNoContentReply);
+    EXPECT_EQ(replies[1], kFailureReply);
     EXPECT_EQ(got.error(), "Google OAuth error: access_denied");
     EXPECT_TRUE(google.requests().empty());
     EXPECT_FALSE(fs::exists(data("google_oauth.json")));
@@ -285,7 +286,7 @@ TEST_F(GoogleFlow, APortInUseATimeOutAndABrowserThatCannotStartEachEndTheSignIn)
 
     // Without a client nothing is bound at all.
     fs::remove(data("google_oauth_config.json"));
-    EXPECT_EQ(google_oauth_start_json(app, o).error(), MISSING_CLIENT_TEXT);
+    EXPECT_EQ(google_oauth_start_json(app, o).error(), kMissingClientText);
     EXPECT_FALSE(GOOGLE_OAUTH_IN_PROGRESS.load());
 }
 
@@ -311,7 +312,7 @@ TEST_F(GoogleFlow, ASecondSignInIsRefusedWhileOneRuns) {
     EXPECT_EQ(google_oauth_start_json(app, other).error(),
               "이미 Google 로그인이 진행 중입니다. 열린 브라우저 탭에서 완료해 주세요.");
 
-    EXPECT_EQ(http_exchange(port, get_request("/?code=c1&state=" + state)), SUCCESS_REPLY);
+    EXPECT_EQ(http_exchange(port, get_request("/?code=c1&state=" + state)), kSuccessReply);
     EXPECT_TRUE(first.get().ok());
     EXPECT_EQ(secrets->items().at("access_token"), "ya29.one");
 }
@@ -353,7 +354,7 @@ TEST_F(GoogleToken, AStoredTokenIsUsedUntilItExpiresThenRefreshed) {
         {"no access token in the answer", "ya29.old", "1//r", 0, ::fakes::StandInReply{200, R"(["x"])"},
          "access_token missing", "ya29.old", 0},
     };
-    ScopedNowSecs clock(now);
+    ::fakes::ScopedFakeClock clock(now * 1000);
     for (const auto& c : cases) {
         for (const char* item : {"access_token", "refresh_token"}) (void)secrets->remove(item);
         connect(c.access, c.refresh, c.expires_at, "kim@example.com");

@@ -115,7 +115,7 @@ TEST(GoogleDotenv, LinesAreReadAsTheDeveloperWroteThem) {
 
 TEST_F(GoogleStore, SecretsLiveInTheSecretStoreAndTheFilesHoldNone) {
     EXPECT_EQ(status(), R"({"configured":false,"connected":false,"email":null,"clientIdHint":null})");
-    EXPECT_EQ(require_google_client_config(app).error(), MISSING_CLIENT_TEXT);
+    EXPECT_EQ(require_google_client_config(app).error(), kMissingClientText);
 
     EXPECT_EQ(google_oauth_save_config(app, "  \t ", "s").error(), "Client ID는 필수입니다.");
     EXPECT_FALSE(fs::exists(data("google_oauth_config.json")));

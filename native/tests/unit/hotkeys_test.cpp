@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "fakes/fake_clock.h"
 #include "fakes/fake_global_shortcuts.h"
 #include "hotkeys.h"
 #include "commands/automation/capture.h"
@@ -187,11 +188,11 @@ class HotkeyHandler : public HotkeySync {
 protected:
     void SetUp() override {
         HotkeySync::SetUp();
-        set_hotkey_environment({[this] { return clock; },
-                                [this] {
-                                    ++front_queries;
-                                    return front;
-                                }});
+        set_hotkey_environment({[this] {
+            ++front_queries;
+            return front;
+        }});
+        clock(0);
     }
     void TearDown() override { set_hotkey_environment({}); }
 
@@ -202,7 +203,7 @@ protected:
     }
     // Presses the chord at the given monotonic time; answers what was printed.
     std::string press_at(int64_t t, const std::string& chord) {
-        clock = t;
+        clock(t);
         capture_lines();
         EXPECT_TRUE(facility.press(chord));
         return captured_lines();
@@ -216,7 +217,8 @@ protected:
         return ids;
     }
 
-    int64_t clock = 0;
+    ::fakes::ScopedFakeClock fake_clock;
+    void clock(int64_t t) { fake_clock.clock->set_monotonic(t); }
     std::optional<std::string> front;
     int front_queries = 0;
 };
@@ -233,7 +235,7 @@ TEST_F(HotkeyHandler, FiresWithItsLineAndPayload) {
 
 TEST_F(HotkeyHandler, ReleaseAndCaptureDoNotFire) {
     sync({workflow("a", "A", hotkey({"ctrl"}, "k"))});
-    clock = 5000;
+    clock(5000);
     EXPECT_TRUE(facility.release("Control+KeyK"));
     capture::set_armed(true);
     EXPECT_EQ(press_at(5000, "Control+KeyK"), "");
@@ -337,7 +339,7 @@ TEST_F(HotkeyHandler, AResyncKeepsTheRegistrationAndSwapsItsBindings) {
     press_at(1000, "Command+KeyT");
     EXPECT_EQ(fired_ids(), (std::vector<std::string>{"{\"workflowId\":\"a\",\"name\":\"After\"}"}));
     // A press that reached the old handler meanwhile still runs the bindings it was made with.
-    clock = 5000;
+    clock(5000);
     capture_lines();
     before(platform::ShortcutEvent{platform::ShortcutState::Pressed});
     EXPECT_EQ(captured_lines(), "[Hotkey] Firing workflow 'Before' (a) scope=global\n");

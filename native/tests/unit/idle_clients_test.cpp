@@ -90,8 +90,8 @@ TEST_F(IdleSignIn, TheRedirectIsTakenPastAnIdleCrowd) {
     };
     auto got = google::google_oauth_start_json(app, options);
     ASSERT_TRUE(browser.valid());
-    EXPECT_EQ(browser.get(), (std::vector<std::string>{std::string(google::NO_CONTENT_REPLY), "in time",
-                                                       std::string(google::SUCCESS_REPLY)}));
+    EXPECT_EQ(browser.get(), (std::vector<std::string>{std::string(google::kNoContentReply), "in time",
+                                                       std::string(google::kSuccessReply)}));
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(secrets->items().at("access_token"), "ya29.crowd");
 }

@@ -7,6 +7,7 @@
 
 #include "runners/automation_probe.h"
 #include "runners/frontmost.h"
+#include "fakes/fake_clock.h"
 #include "runners/runners.h"
 #include "scripts/escape.h"
 
@@ -20,7 +21,8 @@ class Runners : public testing::Test {
 protected:
     fs::path dir, log;
     std::string old_path;
-    int64_t clock = 1'000'000;
+    ::fakes::ScopedFakeClock fake_clock{1'000'000};
+    std::atomic<int64_t>& clock = fake_clock.clock->ms;
 
     void SetUp() override {
         reset_frontmost_app_cache_for_tests();
@@ -33,10 +35,8 @@ protected:
         old_path = getenv("PATH");
         setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
         setenv("LARKSPUR_FAKE_LOG", log.c_str(), 1);
-        set_now_ms_for_tests([this] { return clock; });
     }
     void TearDown() override {
-        set_now_ms_for_tests(nullptr);
         setenv("PATH", old_path.c_str(), 1);
         for (const char* v : {"LARKSPUR_FAKE_LOG", "FAKE_OSASCRIPT_STDOUT", "FAKE_OSASCRIPT_STDERR", "FAKE_OSASCRIPT_EXIT"})
             unsetenv(v);
@@ -142,7 +142,7 @@ TEST_F(Runners, FrontmostNameIsCachedFor349Milliseconds) {
 TEST_F(Runners, ProbeThrottlesDenialsAndKeepsAGrant) {
     answer("", "execution error: Not authorized to send Apple events to System Events. (-1743)\n", 1);
     EXPECT_FALSE(probe_automation_permission(false));
-    EXPECT_EQ(automation_probed_at_ms(), clock);
+    EXPECT_EQ(automation_probed_at_ms(), clock.load());
     clock += 10'000;
     EXPECT_FALSE(probe_automation_permission(false));  // throttled
     EXPECT_EQ(calls().size(), 1u);
@@ -177,13 +177,5 @@ TEST_F(Runners, ProbeMarkersAndOtherOutcomes) {
     no_programs();
     EXPECT_FALSE(probe_automation_permission(false));
     EXPECT_FALSE(automation_permission_granted());
-    EXPECT_EQ(automation_probed_at_ms(), clock);  // stored before the run
-}
-
-TEST(RunnerHelpers, Clock) {
-    int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
-    int64_t n = now_ms();
-    EXPECT_GE(n, before);
-    EXPECT_LT(n - before, 1000);
+    EXPECT_EQ(automation_probed_at_ms(), clock.load());  // stored before the run
 }

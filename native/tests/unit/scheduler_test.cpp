@@ -10,6 +10,7 @@
 #include "scheduler.h"
 #include "support/diag.h"
 #include "diag_lines.h"
+#include "fakes/fake_clock.h"
 #include "recording_app.h"
 
 using namespace larkspur;
@@ -241,7 +242,8 @@ TEST(SchedulerLoop, FirstEvaluationFifteenSecondsAfterStart) {
     LastScheduleMinute last;
     std::vector<std::string> steps;
     int sleeps = 0;
-    std::time_t now = utc(2025, 3, 7, 9, 5, 40);
+    // Each sleep moves the clock on by what it slept.
+    ::fakes::ScopedFakeClock clock(int64_t(utc(2025, 3, 7, 9, 5, 25)) * 1000);
     run_scheduler(
         app, last,
         [&] {
@@ -250,12 +252,8 @@ TEST(SchedulerLoop, FirstEvaluationFifteenSecondsAfterStart) {
         },
         [&](std::chrono::seconds d) {
             steps.push_back("sleep " + std::to_string(d.count()));
+            clock.clock->ms += d.count() * 1000;
             return ++sleeps <= 3;
-        },
-        [&] {
-            std::time_t t = now;
-            now += 15;
-            return t;
         });
     // 09:05:40 and 09:05:55 fall in the start minute (evaluated once), 09:06:10 is the next one.
     EXPECT_EQ(steps, (std::vector<std::string>{"sleep 15", "load", "sleep 15", "sleep 15", "load", "sleep 15"}));

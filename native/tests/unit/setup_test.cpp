@@ -11,12 +11,13 @@
 
 #include <fstream>
 
-#include "app/spawner.h"
+#include "app/setup.h"
 #include "commands/recorder/capture.h"
 #include "commands/recorder/pipeline.h"
 #include "commands/workflows.h"
 #include "fake_app.h"
 #include "fakes/fake_global_shortcuts.h"
+#include "fakes/held_threads.h"
 #include "platform/backend.h"
 #include "support/diag.h"
 
@@ -34,19 +35,17 @@ public:
 };
 
 // Every thread start-up asks for, the recorder's included, lands in one list and none runs.
-struct RecordingSpawner : Spawner {
-    RecordingSpawner() {
-        recorder::reset_recorder_for_tests();
-        recorder::reset_poller_for_tests();
-        recorder::set_thread_starter_for_tests([this](const char* name, std::function<void()>) { names.emplace_back(name); });
-    }
-    ~RecordingSpawner() override {
-        recorder::set_thread_starter_for_tests(nullptr);
+struct HeldStartUpThreads {
+    HeldStartUpThreads() {
         recorder::reset_recorder_for_tests();
         recorder::reset_poller_for_tests();
     }
-    void spawn(const char* name, std::function<void()>) override { names.emplace_back(name); }
-    std::vector<std::string> names;
+    ~HeldStartUpThreads() {
+        recorder::reset_recorder_for_tests();
+        recorder::reset_poller_for_tests();
+    }
+    std::vector<std::string> names() { return held.threads->names(); }
+    ::fakes::ScopedHeldThreads held;
 };
 
 const std::vector<std::string> kStartUpThreads{"capture-monitor", "local-http-bridge", "scheduler", "recorder-tap",
@@ -58,32 +57,32 @@ TEST(Setup, StartsTheThreadsInOrder) {
     QuietApp app;
     app.dir = std::filesystem::temp_directory_path() / ("larkspur-setup-" + std::to_string(::getpid()));
     std::filesystem::remove_all(app.dir);
-    RecordingSpawner spawner;
-    setup_app(app, spawner);
-    EXPECT_EQ(spawner.names, kStartUpThreads);
+    HeldStartUpThreads threads;
+    setup_app(app);
+    EXPECT_EQ(threads.names(), kStartUpThreads);
     std::filesystem::remove_all(app.dir);
 }
 
 TEST(Setup, AnUnreadableStoreIsReportedAndStartUpGoesOn) {
-    fakes::FakeApp app;
+    larkspur::fakes::FakeApp app;
     std::filesystem::create_directories(app.data_dir());
     std::ofstream(app.data_dir() / "workflows.json") << "[\n  {\"id\": 1}\n]";
-    RecordingSpawner spawner;
+    HeldStartUpThreads threads;
     diag::Capture capture;
-    setup_app(app, spawner);
-    EXPECT_EQ(spawner.names, kStartUpThreads);
+    setup_app(app);
+    EXPECT_EQ(threads.names(), kStartUpThreads);
     auto lines = capture.out();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Failed to sync global shortcuts: load_workflows: invalid type: integer `1`, expected a string at line 2 column ", 0), 0u) << lines[0];
 }
 
 TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
-    fakes::FakeApp app;
+    larkspur::fakes::FakeApp app;
     auto facility = std::make_shared<larkspur::testing::FakeShortcuts>();
     platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
-    RecordingSpawner spawner;
+    HeldStartUpThreads threads;
     diag::Capture quiet;
-    setup_app(app, spawner);
+    setup_app(app);
     EXPECT_EQ(facility->sets, 1);
     SavedWorkflow w;
     w.id = "w";
@@ -100,7 +99,7 @@ TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
 
 TEST(Setup, SavesCutShortByACrashLeaveNoTemporaryFilesBehind) {
     namespace fs = std::filesystem;
-    fakes::FakeApp app;
+    larkspur::fakes::FakeApp app;
     const fs::path dir = app.data_dir();
     fs::create_directories(dir);
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -127,9 +126,9 @@ TEST(Setup, SavesCutShortByACrashLeaveNoTemporaryFilesBehind) {
     const std::set<std::string> kept{"workflows.json.tmp-Zz9yX8", "workflows.json.tmp-long123", "notes.json.tmp-Ab12Cd",
                                      "workflows.json.tmp-Held01", "workflows.json.tmp-Link01", "workflows.json.tmp-Dir001"};
 
-    RecordingSpawner spawner;
+    HeldStartUpThreads threads;
     diag::Capture quiet;
-    setup_app(app, spawner);
+    setup_app(app);
     EXPECT_EQ(names(), kept);
     EXPECT_TRUE(fs::exists(app.root() / "elsewhere"));
 

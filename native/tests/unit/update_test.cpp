@@ -275,7 +275,7 @@ TEST(Updater, TheCheckEndsAgainstAStalledOrOversizedManifest) {
     EXPECT_NE(r.error().find("timed out"), std::string::npos) << r.error();
 
     fakes::StandInServer s;
-    s.script({200, std::string(update::MANIFEST_LIMIT + 1, ' ')});
+    s.script({200, std::string(update::kManifestLimit + 1, ' ')});
     net::HttpOptions loopback = update::updater_http_options();
     loopback.allow_loopback_http = true;
     platform::linux_shell::Updater capped({{s.url("/latest.json")}, "a2V5"}, *config::SemVer::parse("0.1.0"), loopback);

@@ -12,6 +12,7 @@
 #include "commands/recorder/capture.h"
 #include "commands/recorder/pipeline.h"
 #include "fake_app.h"
+#include "fakes/held_threads.h"
 #include "json/json.h"
 #include "platform/backend.h"
 #include "platform/event_tap.h"
@@ -28,7 +29,8 @@ TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
     reset_frontmost_app_cache_for_tests();
     reset_automation_probe_for_tests();
     recorder::reset_recorder_for_tests();
-    recorder::set_thread_starter_for_tests([](const char*, std::function<void()>) {});
+    // The recorder's own tap and poller stay held: the test runs a tap of its own.
+    ::fakes::ScopedHeldThreads held({"recorder-tap", "recorder-poller"});
     x11test::Client client;
     larkspur::fakes::FakeApp app;
 
@@ -105,7 +107,6 @@ TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
                        R"({"type":"key_chord","keys":")" + scroll + R"(","modifiers":["ctrl"]})",
                        R"({"type":"mouse_click","x":50.0,"y":60.0,"button":"left"})",
                    }));
-    recorder::set_thread_starter_for_tests(nullptr);
     recorder::reset_recorder_for_tests();
 }
 

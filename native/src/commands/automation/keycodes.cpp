@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "text/text_util.h"
+#include "text/unicode.h"
 
 namespace larkspur {
 
@@ -85,7 +85,7 @@ std::optional<uint16_t> code_to_keycode(std::string_view code) {
 size_t code_table_size() { return codes().size(); }
 
 Result<uint16_t> key_name_to_keycode(const std::string& name) {
-    std::string k = text_util::lower(text_util::trim(name));
+    std::string k = text::to_lower(text::trim(name));
     auto it = key_names().find(k);
     if (it != key_names().end()) return *keys::vk_of(it->second);
     return err("Unsupported key: \"" + k +

@@ -4,15 +4,15 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "commands/automation.h"
-#include "text/text_util.h"
 #include "keys/keys.h"
 #include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
+#include "platform/threads.h"
 #include "support/diag.h"
+#include "text/unicode.h"
 
 namespace larkspur {
 namespace shortcut {
@@ -51,6 +51,7 @@ struct Channel {
     std::condition_variable cv;
     std::vector<std::string> lines;
     bool listening = false;
+    bool finished = false;
 
     void send(std::string line) {
         std::lock_guard lock(mutex);
@@ -60,6 +61,15 @@ struct Channel {
         std::lock_guard lock(mutex);
         listening = true;
         cv.notify_all();
+    }
+    void mark_finished() {
+        std::lock_guard lock(mutex);
+        finished = true;
+        cv.notify_all();
+    }
+    void wait_finished() {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [this] { return finished; });
     }
 };
 
@@ -105,7 +115,7 @@ std::string on_diagnostic_key_event(const platform::TapEvent& e) {
 
 std::vector<const ModifierKey*> select_modifiers(const std::vector<std::string>& requested) {
     std::vector<std::string> lowered;
-    for (const auto& m : requested) lowered.push_back(text_util::lower(m));
+    for (const auto& m : requested) lowered.push_back(text::to_lower(m));
     std::vector<const ModifierKey*> out;
     for (const auto& mod : MODIFIER_KEYS) {
         bool hit = false;
@@ -121,7 +131,7 @@ Result<Plan> resolve(const std::vector<std::string>& modifiers, const std::strin
     if (!platform::Backend<platform::Permissions>::get()->accessibility_trusted(false))
         return err("Accessibility permission is required for shortcuts. Enable it in System Settings.");
     Plan plan;
-    std::string trimmed = code ? text_util::trim(*code) : "";
+    std::string trimmed = code ? std::string(text::trim(*code)) : "";
     if (!trimmed.empty()) {
         auto vk = code_to_keycode(trimmed);
         if (!vk)
@@ -130,9 +140,8 @@ Result<Plan> resolve(const std::vector<std::string>& modifiers, const std::strin
         plan.vk = *vk;
         plan.via = "code";
     } else {
-        auto vk = key_name_to_keycode(key);
-        if (!vk) return err(vk.error());
-        plan.vk = *vk;
+        auto vk = TRY(key_name_to_keycode(key));
+        plan.vk = vk;
         plan.via = "key (legacy)";
     }
     plan.modifiers = select_modifiers(modifiers);
@@ -146,9 +155,7 @@ Result<Plan> resolve(const std::vector<std::string>& modifiers, const std::strin
 Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::string>& modifiers,
                                       const std::string& key, const std::optional<std::string>& code) {
     using namespace shortcut;
-    auto resolved = resolve(modifiers, key, code);
-    if (!resolved) return err(resolved.error());
-    const Plan& plan = *resolved;
+    const Plan plan = TRY(resolve(modifiers, key, code));
 
     say("\u250c" + kRule);
     say("\u2502 [simulate_shortcut] SENDING events");
@@ -165,7 +172,11 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
     say("\u2502");
 
     auto channel = std::make_shared<Channel>();
-    std::thread observer(observe_os_key_events, platform::Backend<platform::EventTaps>::get(), channel);
+    auto taps = platform::Backend<platform::EventTaps>::get();
+    platform::start_thread_or_abort("shortcut-observer", [taps, channel] {
+        observe_os_key_events(taps, channel);
+        channel->mark_finished();
+    });
     {
         // The tap must be listening before the first event goes out.
         std::unique_lock lock(channel->mutex);
@@ -174,10 +185,7 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
     platform::sleep_ms(30);
 
     auto source = platform::Backend<platform::Input>::get()->create_source();
-    if (!source) {
-        observer.detach();
-        return err("CGEventSourceCreate failed");
-    }
+    if (!source) return err("CGEventSourceCreate failed");
 
     // Keys pressed so far, released again if a later step fails, so that nothing stays held down.
     std::vector<const ModifierKey*> held;
@@ -195,7 +203,6 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
                 up->flags = flags;
                 (void)source->post(*up);
             }
-        observer.detach();
         return err(std::move(text));
     };
 
@@ -240,7 +247,7 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
     }
 
     source.reset();
-    observer.join();
+    channel->wait_finished();
     say("\u2502");
     say("\u2502 [simulate_shortcut] OS Event Tap observations:");
     std::vector<std::string> lines;

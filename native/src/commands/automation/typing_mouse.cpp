@@ -2,6 +2,7 @@
 
 #include "commands/automation.h"
 #include "text/text_util.h"
+#include "text/unicode.h"
 #include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/permissions.h"
@@ -23,7 +24,7 @@ Result<std::string> type_text(const std::string& text) {
         auto down = source->create_keyboard_event(0, true);
         if (!down) return err("CGEventCreateKeyboardEvent failed for text input");
         down->unicode = text_util::utf16(scalars, from, std::min(scalars.size(), from + kChunk));
-        if (auto st = source->post(*down); !st) return err(st.error());
+        TRY(source->post(*down));
     }
     platform::sleep_ms(2);
     return "Successfully typed keyboard sequence: " + text;
@@ -43,11 +44,11 @@ Result<std::string> move_and_click_mouse(platform::App&, int32_t x, int32_t y, c
     MouseButton move_button = (held & 1) ? MouseButton::Left : (held & 2) ? MouseButton::Right : MouseButton::Left;
     auto move = source->create_mouse_event(move_type, Point{double(x), double(y)}, move_button);
     if (!move) return err("CGEventCreateMouseEvent failed for move");
-    if (auto st = source->post(*move); !st) return err(st.error());
+    TRY(source->post(*move));
 
     sleep_ms(150);
 
-    bool right = text_util::lower(button) == "right";
+    bool right = text::to_lower(button) == "right";
     MouseButton which = right ? MouseButton::Right : MouseButton::Left;
     const char* name = right ? "Right" : "Left";
 
@@ -56,13 +57,13 @@ Result<std::string> move_and_click_mouse(platform::App&, int32_t x, int32_t y, c
     auto down = source->create_mouse_event(right ? kRightMouseDown : kLeftMouseDown, *at, which);
     if (!down) return err("CGEventCreateMouseEvent failed for button down");
     down->click_state = 1;
-    if (auto st = source->post(*down); !st) return err(st.error());
+    TRY(source->post(*down));
 
     at = source->pointer_location().value_or(*at);
     auto up = source->create_mouse_event(right ? kRightMouseUp : kLeftMouseUp, *at, which);
     if (!up) return err("CGEventCreateMouseEvent failed for button up");
     up->click_state = 1;
-    if (auto st = source->post(*up); !st) return err(st.error());
+    TRY(source->post(*up));
 
     return fmt::format("Successfully moved to ({}, {}) and triggered {}", x, y, name);
 }

@@ -63,7 +63,7 @@ net::HttpOptions http_options() {
     o.total_timeout = std::chrono::seconds(60);
     o.allow_loopback_http = config::google_endpoints().loopback_http;
     // No sheet, listing or token answer comes near this; a longer one is refused, not held.
-    o.max_body_bytes = GOOGLE_ANSWER_LIMIT;
+    o.max_body_bytes = kGoogleAnswerLimit;
     return o;
 }
 

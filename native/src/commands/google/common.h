@@ -13,10 +13,10 @@
 namespace larkspur::google {
 
 // Connect in 10 s, the whole exchange in 60 s: a stalled Google must not hold the command thread forever.
-// At most GOOGLE_ANSWER_LIMIT of an answer is read. Plain http only when the endpoints point at a loopback
+// At most kGoogleAnswerLimit of an answer is read. Plain http only when the endpoints point at a loopback
 // stand-in.
 net::HttpOptions http_options();
-inline constexpr size_t GOOGLE_ANSWER_LIMIT = size_t(64) << 20;
+inline constexpr size_t kGoogleAnswerLimit = size_t(64) << 20;
 
 // Unreserved characters (A-Z a-z 0-9 - . _ ~) stay; every other byte becomes %XX, upper-case.
 std::string url_escape(std::string_view s);

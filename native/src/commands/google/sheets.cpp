@@ -67,11 +67,9 @@ public:
             headers.emplace_back("Content-Type", "application/json");
             payload = json::write_compact(*body);
         }
-        auto res = client_.request(method, url, headers, payload);
-        if (!res) return err(res.error());
-        auto decoded = decode_body(*res);
-        if (!decoded) return err(decoded.error());
-        if (!is_success(res->status)) return err(std::string(failure_prefix) + compact_sorted(*decoded));
+        auto res = TRY(client_.request(method, url, headers, payload));
+        auto decoded = TRY(decode_body(res));
+        if (!is_success(res.status)) return err(std::string(failure_prefix) + compact_sorted(decoded));
         return decoded;
     }
 
@@ -82,9 +80,8 @@ private:
 
 // The client configuration, then a token (refreshed when needed).
 Result<std::string> session_token(platform::App& app) {
-    auto config = require_google_client_config(app);
-    if (!config) return err(config.error());
-    return get_valid_access_token(app, *config);
+    auto config = TRY(require_google_client_config(app));
+    return get_valid_access_token(app, config);
 }
 
 std::string spreadsheet_url(const std::string& id) { return config::google_endpoints().sheets + "/" + url_escape(id); }
@@ -92,10 +89,7 @@ std::string values_url(const std::string& id, const std::string& a1) {
     return spreadsheet_url(id) + "/values/" + url_escape(a1);
 }
 
-Result<std::string> answer(Result<json::Value> r) {
-    if (!r) return err(r.error());
-    return compact_sorted(*r);
-}
+Result<std::string> answer(Result<json::Value> r) { return compact_sorted(TRY(std::move(r))); }
 
 Result<std::string> update_row(Session& s, const std::string& id, const std::string& sheet_arg,
                                const std::string& values, const std::string& match_column) {
@@ -110,9 +104,8 @@ Result<std::string> update_row(Session& s, const std::string& id, const std::str
     auto key_value = json_value_to_string(object->find(key_column));
     if (!key_value || key_value->empty()) return err(fmt::format("매칭 컬럼 '{}' 값이 비어 있습니다.", key_column));
 
-    auto read = s.call("GET", values_url(id, build_a1_range(sheet, "A:ZZ")), nullptr, "update_row 읽기 실패: ");
-    if (!read) return err(read.error());
-    const json::Value* rows = read->find("values");
+    auto read = TRY(s.call("GET", values_url(id, build_a1_range(sheet, "A:ZZ")), nullptr, "update_row 읽기 실패: "));
+    const json::Value* rows = read.find("values");
     if (!rows || !rows->is_array() || rows->as_array().empty()) return err("시트가 비어 있습니다.");
     const json::Array& all = rows->as_array();
     const std::vector<std::string> headers = json_values_to_strings(&all[0]);
@@ -141,8 +134,7 @@ Result<std::string> update_row(Session& s, const std::string& id, const std::str
 Result<std::string> delete_rows(Session& s, const std::string& id, const std::string& sheet_arg,
                                 const std::string& values) {
     const std::string title = or_sheet1(sheet_arg);
-    auto sheet_id = find_sheet_id_by_title(s.client(), s.token(), id, title);
-    if (!sheet_id) return err(sheet_id.error());
+    auto sheet_id = TRY(find_sheet_id_by_title(s.client(), s.token(), id, title));
     auto pieces = split_trim_nonempty(values, ',');
     std::optional<int64_t> first = pieces.size() > 0 ? parse_i64(pieces[0]) : std::nullopt;
     const int64_t start = first.value_or(1);
@@ -150,7 +142,7 @@ Result<std::string> delete_rows(Session& s, const std::string& id, const std::st
     const int64_t end = second ? *second : start + 1;
 
     json::Value range = json::Value::object();
-    range.set("dimension", "ROWS").set("endIndex", json::Value(end)).set("sheetId", json::Value(*sheet_id));
+    range.set("dimension", "ROWS").set("endIndex", json::Value(end)).set("sheetId", json::Value(sheet_id));
     range.set("startIndex", json::Value(start));
     json::Value request = json::Value::object();
     request.set("deleteDimension", json::Value::object().set("range", std::move(range)));
@@ -238,12 +230,10 @@ std::optional<size_t> find_match_column_index(const std::vector<std::string>& he
 
 Result<int64_t> find_sheet_id_by_title(net::HttpClient& client, const std::string& token,
                                        const std::string& spreadsheet_id, const std::string& title) {
-    auto res = client.request("GET", spreadsheet_url(spreadsheet_id) + "?fields=sheets.properties",
-                              {{"Authorization", "Bearer " + token}});
-    if (!res) return err(res.error());
-    auto body = decode_body(*res);
-    if (!body) return err(body.error());
-    const json::Value* sheets = body->find("sheets");
+    auto res = TRY(client.request("GET", spreadsheet_url(spreadsheet_id) + "?fields=sheets.properties",
+                                  {{"Authorization", "Bearer " + token}}));
+    auto body = TRY(decode_body(res));
+    const json::Value* sheets = body.find("sheets");
     if (!sheets || !sheets->is_array()) return err("시트 목록을 가져오지 못했습니다.");
     for (const auto& s : sheets->as_array()) {
         const json::Value* props = s.find("properties");
@@ -274,18 +264,16 @@ Result<std::string> execute_sheets_operation(platform::App& app, const std::stri
                                              const std::string& spreadsheet_id, const std::string& sheet,
                                              const std::string& range, const std::string& values,
                                              const std::optional<std::string>& match_column) {
-    auto token = session_token(app);
-    if (!token) return err(token.error());
-    Session s(std::move(*token));
+    auto token = TRY(session_token(app));
+    Session s(std::move(token));
     const std::string id = trimmed(spreadsheet_id);
     if (id.empty()) return err("spreadsheetId가 비어 있습니다.");
     const std::string op = text::to_lower(trimmed(op_arg));
 
     if (op == "append_row") {
         const std::string a1 = build_a1_range(sheet, range.empty() ? std::string("A:Z") : range);
-        auto rows = parse_sheet_rows(values);
-        if (!rows) return err(rows.error());
-        json::Value body = values_body(std::move(*rows));
+        auto rows = TRY(parse_sheet_rows(values));
+        json::Value body = values_body(std::move(rows));
         return answer(s.call("POST",
                              values_url(id, a1) + ":append?valueInputOption=USER_ENTERED&insertDataOption=INSERT_ROWS",
                              &body, "append_row 실패: "));
@@ -295,9 +283,8 @@ Result<std::string> execute_sheets_operation(platform::App& app, const std::stri
         const std::string a1 = build_a1_range(sheet, range);
         if (trimmed(range).empty() && a1.find('!') == std::string::npos)
             return err("update_range에는 range가 필요합니다 (예: A1:C3).");
-        auto rows = parse_sheet_rows(values);
-        if (!rows) return err(rows.error());
-        json::Value body = values_body(std::move(*rows));
+        auto rows = TRY(parse_sheet_rows(values));
+        json::Value body = values_body(std::move(rows));
         return answer(s.call("PUT", values_url(id, a1) + "?valueInputOption=USER_ENTERED", &body, "update_range 실패: "));
     }
     if (op == "read_range") {
@@ -317,14 +304,12 @@ Result<std::string> execute_sheets_operation(platform::App& app, const std::stri
 Result<std::string> list_tabs(platform::App& app, const std::string& spreadsheet_id) {
     const std::string id = trimmed(spreadsheet_id);
     if (id.empty()) return err("spreadsheetId가 비어 있습니다.");
-    auto token = session_token(app);
-    if (!token) return err(token.error());
-    Session session(std::move(*token));
-    auto body = session.call("GET", spreadsheet_url(id) + "?fields=sheets.properties(sheetId,title)", nullptr,
-                              "시트 탭 목록 실패: ");
-    if (!body) return err(body.error());
+    auto token = TRY(session_token(app));
+    Session session(std::move(token));
+    auto body = TRY(session.call("GET", spreadsheet_url(id) + "?fields=sheets.properties(sheetId,title)", nullptr,
+                                  "시트 탭 목록 실패: "));
     json::Value out = json::Value::array();
-    if (const json::Value* sheets = body->find("sheets"))
+    if (const json::Value* sheets = body.find("sheets"))
         for (const auto& s : sheets->as_array()) {
             const json::Value* props = s.find("properties");
             const json::Value* title = props ? props->find("title") : nullptr;
@@ -339,13 +324,11 @@ Result<std::string> list_columns(platform::App& app, const std::string& spreadsh
     const std::string id = trimmed(spreadsheet_id);
     if (id.empty()) return err("spreadsheetId가 비어 있습니다.");
     const std::string tab = or_sheet1(sheet);
-    auto token = session_token(app);
-    if (!token) return err(token.error());
-    Session session(std::move(*token));
-    auto body = session.call("GET", values_url(id, build_a1_range(tab, "1:1")), nullptr, "컬럼(헤더) 조회 실패: ");
-    if (!body) return err(body.error());
+    auto token = TRY(session_token(app));
+    Session session(std::move(token));
+    auto body = TRY(session.call("GET", values_url(id, build_a1_range(tab, "1:1")), nullptr, "컬럼(헤더) 조회 실패: "));
     json::Value out = json::Value::array();
-    const json::Value* rows = body->find("values");
+    const json::Value* rows = body.find("values");
     const json::Value* first = rows && !rows->as_array().empty() ? &rows->as_array()[0] : nullptr;
     if (first && first->is_array()) {
         int64_t index = 0;
@@ -361,16 +344,14 @@ Result<std::string> list_columns(platform::App& app, const std::string& spreadsh
 }
 
 Result<std::string> list_spreadsheets(platform::App& app) {
-    auto token = session_token(app);
-    if (!token) return err(token.error());
-    Session session(std::move(*token));
+    auto token = TRY(session_token(app));
+    Session session(std::move(token));
     const std::string url = config::google_endpoints().drive + "?q=" +
                             url_escape("mimeType='application/vnd.google-apps.spreadsheet' and trashed=false") +
                             "&fields=files(id,name)&orderBy=modifiedTime%20desc&pageSize=100&spaces=drive";
-    auto body = session.call("GET", url, nullptr, "스프레드시트 목록 실패 (권한 부족이면 Google 재연결): ");
-    if (!body) return err(body.error());
+    auto body = TRY(session.call("GET", url, nullptr, "스프레드시트 목록 실패 (권한 부족이면 Google 재연결): "));
     json::Value out = json::Value::array();
-    if (const json::Value* files = body->find("files"))
+    if (const json::Value* files = body.find("files"))
         for (const auto& f : files->as_array()) {
             const json::Value* fid = f.find("id");
             if (!fid || !fid->is_string()) continue;

@@ -1,10 +1,7 @@
 #include "commands/google/sign_in.h"
 
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,7 +12,9 @@
 #include "json/json.h"
 #include "net/http_client.h"
 #include "net/loopback_server.h"
+#include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 #include "support/crypto.h"
 #include "support/diag.h"
 #include "text/unicode.h"
@@ -25,19 +24,16 @@ namespace larkspur::google {
 
 std::atomic<bool> GOOGLE_OAUTH_IN_PROGRESS{false};
 
-const std::string_view NO_CONTENT_REPLY = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
-const std::string_view FAILURE_REPLY =
+const std::string_view kNoContentReply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+const std::string_view kFailureReply =
     "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
     "<!DOCTYPE html><html><body><h2>Auth failed</h2></body></html>";
-const std::string_view SUCCESS_REPLY =
+const std::string_view kSuccessReply =
     "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
     "<!DOCTYPE html><html><body><h2>Larkspur - Google connected</h2><p>You can close this window and return to "
     "the app.</p><script>window.close&&setTimeout(function(){window.close()},800)</script></body></html>";
 
 namespace {
-
-std::mutex clock_mu;
-std::optional<int64_t> fixed_now;
 
 void log_line(std::string_view text) { diag::err(fmt::format("[google_oauth] {}", text)); }
 
@@ -89,12 +85,10 @@ Result<TokenReply> post_token_form(const GoogleOAuthConfig& config,
                                    std::vector<std::pair<std::string, std::string>> form) {
     if (!config.client_secret.empty()) form.emplace_back("client_secret", config.client_secret);
     net::HttpClient client(http_options());
-    auto res = client.request("POST", config::google_endpoints().token,
-                              {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(form));
-    if (!res) return err(res.error());
-    auto body = decode_body(*res);
-    if (!body) return err(body.error());
-    return TokenReply{is_success(res->status), std::move(*body)};
+    auto res = TRY(client.request("POST", config::google_endpoints().token,
+                                  {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(form)));
+    auto body = TRY(decode_body(res));
+    return TokenReply{is_success(res.status), std::move(body)};
 }
 
 Result<TokenAnswer> exchange_code(const GoogleOAuthConfig& config, const std::string& code,
@@ -106,16 +100,15 @@ Result<TokenAnswer> exchange_code(const GoogleOAuthConfig& config, const std::st
         {"grant_type", "authorization_code"},
         {"code_verifier", verifier},
     };
-    auto reply = post_token_form(config, std::move(form));
-    if (!reply) return err(reply.error());
-    auto& body = reply->body;
-    if (!reply->success) return err("토큰 교환 실패: " + describe_exchange_error(*body));
+    auto reply = TRY(post_token_form(config, std::move(form)));
+    auto& body = reply.body;
+    if (!reply.success) return err("토큰 교환 실패: " + describe_exchange_error(*body));
     const json::Value* access = body->find("access_token");
     if (!access || !access->is_string()) return err("access_token missing");
     TokenAnswer t;
     t.access_token = access->as_string();
     if (const json::Value* r = body->find("refresh_token"); r && r->is_string()) t.refresh_token = r->as_string();
-    t.expires_at = expiry(now_secs(), lifetime_of(*body));
+    t.expires_at = expiry(platform::wall_secs(), lifetime_of(*body));
     return t;
 }
 
@@ -135,8 +128,7 @@ std::optional<std::string> lookup_email(const std::string& access_token) {
 Status open_with_system(const std::string& url) {
     platform::ProcessOptions o;
     o.inherit_output = true;  // the browser it starts may keep our pipes open long after
-    auto run = platform::run_process({"open", url}, o);
-    if (!run) return err(run.error());
+    TRY(platform::run_process({"open", url}, o));
     return ok_status();
 }
 
@@ -153,24 +145,6 @@ std::string debug_email(const std::optional<std::string>& email) {
 
 }  // namespace
 
-int64_t now_secs() {
-    {
-        std::lock_guard lock(clock_mu);
-        if (fixed_now) return *fixed_now;
-    }
-    auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return s.count() < 0 ? 0 : s.count();
-}
-
-ScopedNowSecs::ScopedNowSecs(int64_t fixed) {
-    std::lock_guard lock(clock_mu);
-    fixed_now = fixed;
-}
-ScopedNowSecs::~ScopedNowSecs() {
-    std::lock_guard lock(clock_mu);
-    fixed_now.reset();
-}
-
 std::string pkce_challenge(std::string_view verifier) { return crypto::base64url_encode(crypto::sha256(verifier)); }
 
 std::string redirect_uri(uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
@@ -180,7 +154,7 @@ std::string consent_address(std::string_view auth_endpoint, std::string_view cli
     return fmt::format(
         "{}?client_id={}&redirect_uri={}&response_type=code&scope={}&state={}&code_challenge={}"
         "&code_challenge_method=S256&access_type=offline&prompt=consent",
-        auth_endpoint, url_escape(client_id), url_escape(redirect), url_escape(SCOPES), url_escape(state),
+        auth_endpoint, url_escape(client_id), url_escape(redirect), url_escape(kScopes), url_escape(state),
         url_escape(challenge));
 }
 
@@ -201,7 +175,7 @@ std::string decode_query_value(std::string_view s) {
 }
 
 RedirectDecision decide_redirect(std::string_view raw_request, std::string_view expected_state) {
-    RedirectDecision keep{RedirectDecision::keep_waiting, {}, NO_CONTENT_REPLY};
+    RedirectDecision keep{RedirectDecision::keep_waiting, {}, kNoContentReply};
     const std::string target = target_of(raw_request);
     size_t q = target.find('?');
     if (q == std::string::npos || target.rfind("/favicon", 0) == 0) return keep;
@@ -221,22 +195,19 @@ RedirectDecision decide_redirect(std::string_view raw_request, std::string_view 
     }
     // Only the browser tab we opened knows the state: without it, even an error is a stray request.
     if (!state || *state != expected_state) return keep;
-    if (error) return {RedirectDecision::failed, *error, FAILURE_REPLY};
-    if (code) return {RedirectDecision::code, *code, SUCCESS_REPLY};
+    if (error) return {RedirectDecision::failed, *error, kFailureReply};
+    if (code) return {RedirectDecision::code, *code, kSuccessReply};
     return keep;
 }
 
 Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInOptions& options) {
-    auto config = require_google_client_config(app);
-    if (!config) return err(config.error());
+    const auto config = TRY(require_google_client_config(app));
 
-    auto verifier_bytes = crypto::random_bytes(32);
-    if (!verifier_bytes) return err(verifier_bytes.error());
-    auto state_bytes = crypto::random_bytes(16);
-    if (!state_bytes) return err(state_bytes.error());
-    const std::string verifier = crypto::base64url_encode(*verifier_bytes);
+    auto verifier_bytes = TRY(crypto::random_bytes(32));
+    auto state_bytes = TRY(crypto::random_bytes(16));
+    const std::string verifier = crypto::base64url_encode(verifier_bytes);
     const std::string challenge = pkce_challenge(verifier);
-    const std::string state = crypto::base64url_encode(*state_bytes);
+    const std::string state = crypto::base64url_encode(state_bytes);
 
     net::ServerOptions server_options;
     server_options.max_head_bytes = 8192;
@@ -251,15 +222,14 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     const std::string redirect = redirect_uri(server->port());
 
     const std::string address =
-        consent_address(config::google_endpoints().auth, config->client_id, redirect, state, challenge);
-    Status opened = options.open_browser ? options.open_browser(address) : open_with_system(address);
-    if (!opened) return err(opened.error());
+        consent_address(config::google_endpoints().auth, config.client_id, redirect, state, challenge);
+    TRY(options.open_browser ? options.open_browser(address) : open_with_system(address));
     log_line("browser_opened");
 
     std::optional<RedirectDecision> outcome;
     auto served = server->serve(
         [&](const net::ServerRequest& r) -> std::optional<std::string> {
-            if (outcome) return std::string(NO_CONTENT_REPLY);
+            if (outcome) return std::string(kNoContentReply);
             RedirectDecision d = decide_redirect(r.raw, state);
             if (d.kind != RedirectDecision::keep_waiting) {
                 outcome = d;
@@ -276,7 +246,7 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     if (outcome->kind == RedirectDecision::failed) return err("Google OAuth error: " + outcome->value);
 
     log_line("code_received");
-    auto tokens = exchange_code(*config, outcome->value, redirect, verifier);
+    auto tokens = exchange_code(config, outcome->value, redirect, verifier);
     if (!tokens) {
         log_line("exchange_err: " + tokens.error());
         return err(tokens.error());
@@ -288,14 +258,14 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     }
     GoogleTokenStore store{tokens->access_token, tokens->refresh_token, tokens->expires_at,
                            lookup_email(tokens->access_token)};
-    if (Status saved = save_google_token_store(app, store); !saved) return err(saved.error());
+    TRY(save_google_token_store(app, store));
     log_line("done email=" + debug_email(store.email));
 
     GoogleAuthStatus status;
     status.configured = true;
     status.connected = true;
     status.email = store.email;
-    status.client_id_hint = first_chars(config->client_id, 8) + "\u2026";
+    status.client_id_hint = first_chars(config.client_id, 8) + "\u2026";
     return status;
 }
 
@@ -332,18 +302,18 @@ Result<std::string> google_oauth_start_json(platform::App& app, const SignInOpti
 void google_oauth_start_beside(platform::App& app, std::function<void(Result<std::string>)> done,
                                const SignInOptions& options) {
     if (!enter_sign_in()) return done(err(kInProgressText));
-    try {
-        std::thread([&app, done, options] { done(sign_in_entered(app, options)); }).detach();
-    } catch (const std::system_error& e) {
+    Status started =
+        platform::start_thread("google-sign-in", [&app, done, options] { done(sign_in_entered(app, options)); });
+    if (!started) {
         GOOGLE_OAUTH_IN_PROGRESS.store(false, std::memory_order_release);
-        done(err(e.what()));
+        done(err(started.error()));
     }
 }
 
 Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuthConfig& config) {
     auto store = load_google_token_store(app);
     if (!store) return err("Google 계정이 연결되지 않았습니다.");
-    if (!store->access_token.empty() && now_secs() < store->expires_at) return store->access_token;
+    if (!store->access_token.empty() && platform::wall_secs() < store->expires_at) return store->access_token;
     if (store->refresh_token.empty())
         return err("Refresh token이 없습니다. Settings에서 Google 계정을 다시 연결하세요.");
 
@@ -352,16 +322,15 @@ Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuth
         {"refresh_token", store->refresh_token},
         {"grant_type", "refresh_token"},
     };
-    auto reply = post_token_form(config, std::move(form));
-    if (!reply) return err(reply.error());
-    auto& body = reply->body;
-    if (!reply->success) return err("토큰 갱신 실패: " + compact_sorted(*body));
+    auto reply = TRY(post_token_form(config, std::move(form)));
+    auto& body = reply.body;
+    if (!reply.success) return err("토큰 갱신 실패: " + compact_sorted(*body));
     const json::Value* access = body->find("access_token");
     if (!access || !access->is_string()) return err("access_token missing");
     // A new refresh token in the answer is not taken: the one we hold stays, and so does the e-mail.
     store->access_token = access->as_string();
-    store->expires_at = expiry(now_secs(), lifetime_of(*body));
-    if (Status saved = save_google_token_store(app, *store); !saved) return err(saved.error());
+    store->expires_at = expiry(platform::wall_secs(), lifetime_of(*body));
+    TRY(save_google_token_store(app, *store));
     return store->access_token;
 }
 

@@ -16,29 +16,18 @@
 
 namespace larkspur::google {
 
-inline constexpr uint16_t GOOGLE_OAUTH_PORT = 17843;
-inline constexpr auto SIGN_IN_WAIT = std::chrono::seconds(180);
+inline constexpr uint16_t kGoogleOauthPort = 17843;
+inline constexpr auto kSignInWait = std::chrono::seconds(180);
 
 // True while a sign-in runs; one atomic swap to enter.
 extern std::atomic<bool> GOOGLE_OAUTH_IN_PROGRESS;
 
-// Seconds since the epoch (0 before it).
-int64_t now_secs();
-// For tests: a fixed clock for the life of the guard.
-class ScopedNowSecs {
-public:
-    explicit ScopedNowSecs(int64_t fixed);
-    ~ScopedNowSecs();
-    ScopedNowSecs(const ScopedNowSecs&) = delete;
-    ScopedNowSecs& operator=(const ScopedNowSecs&) = delete;
-};
-
 // The replies of the redirect listener, byte for byte.
-extern const std::string_view NO_CONTENT_REPLY;
-extern const std::string_view FAILURE_REPLY;
-extern const std::string_view SUCCESS_REPLY;
+extern const std::string_view kNoContentReply;
+extern const std::string_view kFailureReply;
+extern const std::string_view kSuccessReply;
 
-inline constexpr const char* SCOPES =
+inline constexpr const char* kScopes =
     "https://www.googleapis.com/auth/spreadsheets https://www.googleapis.com/auth/drive.readonly "
     "https://www.googleapis.com/auth/userinfo.email openid";
 
@@ -62,8 +51,8 @@ struct RedirectDecision {
 RedirectDecision decide_redirect(std::string_view raw_request, std::string_view expected_state);
 
 struct SignInOptions {
-    uint16_t port = GOOGLE_OAUTH_PORT;  // 0: any free port (tests)
-    std::chrono::milliseconds wait = SIGN_IN_WAIT;
+    uint16_t port = kGoogleOauthPort;  // 0: any free port (tests)
+    std::chrono::milliseconds wait = kSignInWait;
     // Opens the consent address; by default the program `open` with the address as its one argument.
     std::function<Status(const std::string& url)> open_browser;
 };

@@ -267,8 +267,8 @@ DotenvValues parse_dotenv(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         std::string_view key = text::trim(line.substr(0, eq));
         std::string value = strip_all(strip_all(text::trim(line.substr(eq + 1)), '"'), '\'');
-        if (key == CLIENT_ID_ENV) out.client_id = std::move(value);
-        else if (key == CLIENT_SECRET_ENV) out.client_secret = std::move(value);
+        if (key == kClientIdEnv) out.client_id = std::move(value);
+        else if (key == kClientSecretEnv) out.client_secret = std::move(value);
     }
     return out;
 }
@@ -276,26 +276,26 @@ DotenvValues parse_dotenv(std::string_view text) {
 Result<fs::path> google_data_file_path(platform::App& app, std::string_view file_name) {
     auto dir = app.app_data_dir();
     if (!dir.ok()) return err("app_data_dir: " + dir.error());
-    if (Status made = files::create_dirs(*dir, 0777); !made) return err(made.error());
+    TRY(files::create_dirs(*dir, 0777));
     return *dir / std::string(file_name);
 }
 
 GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& c) {
     // 1. What the user saved in the dialog.
-    if (auto path = google_data_file_path(app, CONFIG_FILE); path.ok()) {
+    if (auto path = google_data_file_path(app, kConfigFile); path.ok()) {
         struct stat st;
         if (auto saved = read_client_file(*path, &st); saved && !is_blank(saved->client_id)) {
-            if (auto secret = stored_secret(ITEM_CLIENT_SECRET, *path, st)) saved->client_secret = *secret;
+            if (auto secret = stored_secret(kItemClientSecret, *path, st)) saved->client_secret = *secret;
             return *saved;
         }
     }
     // 2. The environment; an id of blanks only still stops here.
-    const std::string env_id = env_or_empty(c, CLIENT_ID_ENV);
-    const std::string env_secret = env_or_empty(c, CLIENT_SECRET_ENV);
+    const std::string env_id = env_or_empty(c, kClientIdEnv);
+    const std::string env_secret = env_or_empty(c, kClientSecretEnv);
     if (!env_id.empty()) return {env_id, env_secret};
     // 3. and 4. A developer's client file.
-    std::vector<fs::path> client_files = {c.cwd / CLIENT_FILE, c.cwd / "native" / CLIENT_FILE, c.cwd / ".." / CLIENT_FILE};
-    if (c.exe_dir) client_files.push_back(*c.exe_dir / CLIENT_FILE);
+    std::vector<fs::path> client_files = {c.cwd / kClientFile, c.cwd / "native" / kClientFile, c.cwd / ".." / kClientFile};
+    if (c.exe_dir) client_files.push_back(*c.exe_dir / kClientFile);
     for (const auto& p : client_files)
         if (auto f = read_client_file(p); f && !is_blank(f->client_id)) return *f;
     // 5. Dotenv files, each on its own.
@@ -313,31 +313,30 @@ GoogleOAuthConfig resolve_google_client_config(platform::App& app) {
 
 Result<GoogleOAuthConfig> require_google_client_config(platform::App& app) {
     GoogleOAuthConfig c = resolve_google_client_config(app);
-    if (is_blank(c.client_id)) return err(MISSING_CLIENT_TEXT);
+    if (is_blank(c.client_id)) return err(kMissingClientText);
     return c;
 }
 
 std::optional<GoogleTokenStore> load_google_token_store(platform::App& app) {
-    auto path = google_data_file_path(app, TOKEN_FILE);
+    auto path = google_data_file_path(app, kTokenFile);
     if (!path.ok()) return std::nullopt;
     struct stat st;
     auto s = read_token_file(*path, &st);
     if (!s) return std::nullopt;
     // Tokens of an older file stay usable until the next save moves them into the secret store.
-    if (auto a = stored_secret(ITEM_ACCESS_TOKEN, *path, st)) s->access_token = *a;
-    if (auto r = stored_secret(ITEM_REFRESH_TOKEN, *path, st)) s->refresh_token = *r;
+    if (auto a = stored_secret(kItemAccessToken, *path, st)) s->access_token = *a;
+    if (auto r = stored_secret(kItemRefreshToken, *path, st)) s->refresh_token = *r;
     return s;
 }
 
 Status save_google_token_store(platform::App& app, const GoogleTokenStore& store) {
-    auto path = google_data_file_path(app, TOKEN_FILE);
-    if (!path.ok()) return err(path.error());
+    auto path = TRY(google_data_file_path(app, kTokenFile));
     auto secrets = platform::Backend<platform::SecretStore>::get();
-    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
-    if (Status w = secrets->write(ITEM_ACCESS_TOKEN, store.access_token); !w) return w;
-    if (Status w = secrets->write(ITEM_REFRESH_TOKEN, store.refresh_token); !w) return w;
-    if (Status w = files::write_private_file(*path, pretty_token_file(store)); !w) return w;
-    remember_secrets(*path, {{ITEM_ACCESS_TOKEN, store.access_token}, {ITEM_REFRESH_TOKEN, store.refresh_token}});
+    forget_secrets(path, {kItemAccessToken, kItemRefreshToken});
+    if (Status w = secrets->write(kItemAccessToken, store.access_token); !w) return w;
+    if (Status w = secrets->write(kItemRefreshToken, store.refresh_token); !w) return w;
+    if (Status w = files::write_private_file(path, pretty_token_file(store)); !w) return w;
+    remember_secrets(path, {{kItemAccessToken, store.access_token}, {kItemRefreshToken, store.refresh_token}});
     return ok_status();
 }
 
@@ -365,28 +364,26 @@ Result<std::string> save_client_config(platform::App& app, const std::string& cl
     const std::string id = std::string(text::trim(client_id));
     const std::string secret = std::string(text::trim(client_secret));
     if (id.empty()) return err("Client ID는 필수입니다.");
-    auto path = google_data_file_path(app, CONFIG_FILE);
-    if (!path.ok()) return err(path.error());
-    forget_secrets(*path, {ITEM_CLIENT_SECRET});
+    auto path = TRY(google_data_file_path(app, kConfigFile));
+    forget_secrets(path, {kItemClientSecret});
     // An empty secret is nothing to store: a keyring that cannot be reached holds none for us either.
-    if (Status w = platform::Backend<platform::SecretStore>::get()->write(ITEM_CLIENT_SECRET, secret);
+    if (Status w = platform::Backend<platform::SecretStore>::get()->write(kItemClientSecret, secret);
         !w && !(secret.empty() && unreachable(w)))
         return err(w.error());
-    if (Status w = files::write_private_file(*path, pretty_config(id)); !w) return err(w.error());
-    remember_secrets(*path, {{ITEM_CLIENT_SECRET, secret}});
+    TRY(files::write_private_file(path, pretty_config(id)));
+    remember_secrets(path, {{kItemClientSecret, secret}});
     return std::string("Google OAuth 설정을 저장했습니다.");
 }
 
 Result<std::string> disconnect(platform::App& app) {
-    auto path = google_data_file_path(app, TOKEN_FILE);
-    if (!path.ok()) return err(path.error());
+    auto path = TRY(google_data_file_path(app, kTokenFile));
     struct stat st;
-    const bool connected = ::lstat(path->c_str(), &st) == 0;
-    if (connected && ::unlink(path->c_str()) != 0) return err(text::os_error_text(errno));
-    forget_secrets(*path, {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN});
+    const bool connected = ::lstat(path.c_str(), &st) == 0;
+    if (connected && ::unlink(path.c_str()) != 0) return err(text::os_error_text(errno));
+    forget_secrets(path, {kItemAccessToken, kItemRefreshToken});
     // Without the file nothing is stored to remove; a keyring that cannot be reached is no failure then.
     auto secrets = platform::Backend<platform::SecretStore>::get();
-    for (const char* item : {ITEM_ACCESS_TOKEN, ITEM_REFRESH_TOKEN})
+    for (const char* item : {kItemAccessToken, kItemRefreshToken})
         if (Status r = secrets->remove(item); !r && (connected || !unreachable(r))) return err(r.error());
     return std::string("Google 계정 연결을 해제했습니다.");
 }

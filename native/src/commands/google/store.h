@@ -13,18 +13,18 @@
 
 namespace larkspur::google {
 
-inline constexpr const char* CONFIG_FILE = "google_oauth_config.json";
-inline constexpr const char* TOKEN_FILE = "google_oauth.json";
-inline constexpr const char* CLIENT_FILE = "google_oauth.client.json";
-inline constexpr const char* CLIENT_ID_ENV = "GOOGLE_OAUTH_CLIENT_ID";
-inline constexpr const char* CLIENT_SECRET_ENV = "GOOGLE_OAUTH_CLIENT_SECRET";
+inline constexpr const char* kConfigFile = "google_oauth_config.json";
+inline constexpr const char* kTokenFile = "google_oauth.json";
+inline constexpr const char* kClientFile = "google_oauth.client.json";
+inline constexpr const char* kClientIdEnv = "GOOGLE_OAUTH_CLIENT_ID";
+inline constexpr const char* kClientSecretEnv = "GOOGLE_OAUTH_CLIENT_SECRET";
 
 // Secret-store items, named like the JSON keys of their values.
-inline constexpr const char* ITEM_CLIENT_SECRET = "client_secret";
-inline constexpr const char* ITEM_ACCESS_TOKEN = "access_token";
-inline constexpr const char* ITEM_REFRESH_TOKEN = "refresh_token";
+inline constexpr const char* kItemClientSecret = "client_secret";
+inline constexpr const char* kItemAccessToken = "access_token";
+inline constexpr const char* kItemRefreshToken = "refresh_token";
 
-inline constexpr const char* MISSING_CLIENT_TEXT =
+inline constexpr const char* kMissingClientText =
     "Google 로그인을 위한 앱 Client ID가 없습니다. 개발자가 .env에 GOOGLE_OAUTH_CLIENT_ID를 넣거나, 모달 고급 설정에서 "
     "Client ID를 한 번 입력하세요.";
 
@@ -82,7 +82,7 @@ Result<std::filesystem::path> google_data_file_path(platform::App& app, std::str
 
 GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& context);
 GoogleOAuthConfig resolve_google_client_config(platform::App& app);
-// The resolved configuration when its id is not blank, else MISSING_CLIENT_TEXT.
+// The resolved configuration when its id is not blank, else kMissingClientText.
 Result<GoogleOAuthConfig> require_google_client_config(platform::App& app);
 
 // None unless google_oauth.json exists and reads; tokens come from the secret store where it has them.

@@ -108,7 +108,7 @@ void query_secure_field();
 struct SecureCheck {
     enum State { pending, plain, secure, unknown };  // unknown: no answer in time, so the text is masked
     std::atomic<int> state{pending};
-    int64_t started_ms = 0;  // now_ms() when it was asked
+    int64_t started_ms = 0;  // the wall clock when it was asked
 };
 // A check that has not answered after this long counts as unknown.
 inline constexpr int64_t kSecureCheckLimitMs = 5000;
@@ -144,8 +144,5 @@ std::optional<std::string> browser_name_for_app(const std::string& app_name);
 // recording-stopped; ends silently when the channel closes without Stop.
 void run_event_writer(platform::App& app, std::filesystem::path folder, std::string session_id,
                       std::shared_ptr<RecorderChannel> channel, std::shared_ptr<WriterDone> done);
-
-// Starts a detached thread; one that cannot be started ends the process.
-void spawn_detached(std::function<void()> body);
 
 }  // namespace larkspur::recorder

@@ -2,7 +2,6 @@
 // the page-load flag of the bridge.
 #include <atomic>
 
-#include "text/text_util.h"
 #include "runners/osascript.h"
 #include "runners/runners.h"
 #include "commands/web.h"
@@ -51,7 +50,7 @@ Result<std::string> web_extract(platform::App&, const std::string& browser, cons
                                 const std::string& selector, const std::string& output) {
     auto run = run_applescript(web::wrap_page_script(web::choose_browser(browser), web::extract_page_script(kind, selector)));
     if (!run) return run;
-    std::string result = text_util::trim(*run);
+    std::string result(text::trim(*run));
     if (output == "notification") {
         (void)display_notification(kExtractTitle, first_scalars(result, kNotificationScalars));
     } else if (output == "clipboard") {

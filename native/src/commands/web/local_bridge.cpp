@@ -120,7 +120,7 @@ std::atomic<uint16_t> g_bridge_port{kLocalBridgePort};
 
 std::string apply_local_bridge_port_override(bool automation, const char* port) {
     if (!port || !*port) return {};
-    const std::string name = LOCAL_BRIDGE_PORT_ENV;
+    const std::string name = kLocalBridgePortEnv;
     if (!automation) return "local bridge: " + name + " ignored: honoured only with --automation";
     const std::string_view text(port);
     unsigned n = 0;

@@ -11,7 +11,7 @@
 namespace larkspur {
 
 constexpr uint16_t kLocalBridgePort = 3012;
-inline constexpr const char* LOCAL_BRIDGE_PORT_ENV = "LARKSPUR_LOCAL_BRIDGE_PORT";
+inline constexpr const char* kLocalBridgePortEnv = "LARKSPUR_LOCAL_BRIDGE_PORT";
 
 // Moves the bridge to another port ("0": a free one, named by the listening line) so that a whole-app test
 // owns its port; honoured only with --automation. Answers the line to print at start-up, empty when

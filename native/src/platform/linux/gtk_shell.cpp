@@ -34,7 +34,7 @@ namespace {
 using linux_shell::Updater;
 using namespace std::chrono_literals;
 
-std::string app_page_prefix() { return std::string(config::APP_ORIGIN) + "/"; }
+std::string app_page_prefix() { return std::string(config::kAppOrigin) + "/"; }
 
 // No browser menu (Back, Reload and the like would leave or wipe the application's page); a text field
 // keeps its editing items.
@@ -379,15 +379,15 @@ void GtkShell::build_window() {
     web_ctx_ = linux_shell::new_web_context(data ? (*data / "webview").string() : std::string(),
                                             cache ? (*cache / "webview").string() : std::string());
     webkit_web_context_register_uri_scheme(
-        web_ctx_, config::APP_SCHEME,
+        web_ctx_, config::kAppScheme,
         [](WebKitURISchemeRequest* req, gpointer self) { static_cast<GtkShell*>(self)->serve(req); }, this, nullptr);
     WebKitSecurityManager* sec = webkit_web_context_get_security_manager(web_ctx_);
-    webkit_security_manager_register_uri_scheme_as_secure(sec, config::APP_SCHEME);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::APP_SCHEME);
+    webkit_security_manager_register_uri_scheme_as_secure(sec, config::kAppScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, config::kAppScheme);
 
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     g_signal_connect(ucm, "script-message-with-reply-received::larkspur", G_CALLBACK(ipc_cb), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, config::IPC_HANDLER_NAME, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, config::kIpcHandlerName, nullptr);
     std::string own = app_page_prefix() + "*";
     std::vector<const char*> allow = {own.c_str()};
 #if LARKSPUR_DEV_URL

@@ -10,9 +10,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
+#include "platform/threads.h"
 #include "text/utf8.h"
 
 namespace larkspur::platform::linux_desktop {
@@ -32,7 +31,7 @@ bool session_bus_known() {
 Err keyring_error(GError* e) {
     if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         g_error_free(e);
-        return err(KEYRING_NO_ANSWER_TEXT);
+        return err(kKeyringNoAnswerText);
     }
     std::string text = e->domain == G_IO_ERROR || e->domain == G_DBUS_ERROR ? "no keyring available: "
                                                                              : "keyring error: ";
@@ -54,24 +53,23 @@ R within_limit(std::chrono::milliseconds limit, std::function<R(GCancellable*)> 
     auto job = std::make_shared<Job>();
     GCancellable* cancel = g_cancellable_new();
     g_object_ref(cancel);  // one for the thread
-    try {
-        std::thread([job, body = std::move(body), cancel] {
-            R r = body(cancel);
-            g_object_unref(cancel);
-            std::lock_guard lock(job->mu);
-            job->result = std::move(r);
-            job->cv.notify_all();
-        }).detach();
-    } catch (const std::system_error& e) {
+    Status started = start_thread("keyring-call", [job, body = std::move(body), cancel] {
+        R r = body(cancel);
+        g_object_unref(cancel);
+        std::lock_guard lock(job->mu);
+        job->result = std::move(r);
+        job->cv.notify_all();
+    });
+    if (!started) {
         g_object_unref(cancel);
         g_object_unref(cancel);
-        return err(std::string("keyring error: ") + e.what());
+        return err("keyring error: " + started.error());
     }
     std::unique_lock lock(job->mu);
     const bool answered = job->cv.wait_for(lock, limit, [&] { return job->result.has_value(); });
     if (!answered) g_cancellable_cancel(cancel);
     g_object_unref(cancel);
-    if (!answered) return err(KEYRING_NO_ANSWER_TEXT);
+    if (!answered) return err(kKeyringNoAnswerText);
     return std::move(*job->result);
 }
 

@@ -17,7 +17,7 @@ std::optional<std::string> stand_ins_folder() {
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return std::nullopt;
     const std::filesystem::path exe(std::string(buf, size_t(n)));
-    const std::filesystem::path folder = exe.parent_path().parent_path() / STAND_INS_FOLDER;
+    const std::filesystem::path folder = exe.parent_path().parent_path() / kStandInsFolder;
     struct stat st{};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     return folder.string();
@@ -80,7 +80,7 @@ void add_stand_ins_to_path() {
     if (!folder) return;
     const char* path = ::getenv("PATH");
     std::string next = path_with_folder_last(path ? std::optional<std::string_view>(path) : std::nullopt, *folder);
-    next = path_with_folder_before_system(next, *folder + "/" + FIRST_STAND_INS_FOLDER);
+    next = path_with_folder_before_system(next, *folder + "/" + kFirstStandInsFolder);
     ::setenv("PATH", next.c_str(), 1);
 }
 

@@ -10,8 +10,8 @@
 
 namespace larkspur::platform::linux_desktop {
 
-inline constexpr const char* STAND_INS_FOLDER = "libexec/larkspur-automation";
-inline constexpr const char* FIRST_STAND_INS_FOLDER = "first";
+inline constexpr const char* kStandInsFolder = "libexec/larkspur-automation";
+inline constexpr const char* kFirstStandInsFolder = "first";
 
 // The folder beside the running binary, when it exists.
 std::optional<std::string> stand_ins_folder();
