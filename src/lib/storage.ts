@@ -35,18 +35,16 @@ export async function loadWorkflowList(): Promise<Workflow[]> {
 const finite = (v: number) => (Number.isFinite(v) ? v : 0);
 
 // A non-finite coordinate would be written as null and refused by the store, failing every later save.
-function withFinitePositions(list: Workflow[]): Workflow[] {
-  return list.map((w) => {
-    if (!Array.isArray(w.blocks) || w.blocks.every((b) => Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y))) return w;
-    return {
-      ...w,
-      blocks: w.blocks.map((b) =>
-        Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y)
-          ? b
-          : { ...b, position: { x: finite(b.position?.x as number), y: finite(b.position?.y as number) } },
-      ),
-    };
-  });
+function withFinitePositions(w: Workflow): Workflow {
+  if (!Array.isArray(w.blocks) || w.blocks.every((b) => Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y))) return w;
+  return {
+    ...w,
+    blocks: w.blocks.map((b) =>
+      Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y)
+        ? b
+        : { ...b, position: { x: finite(b.position?.x as number), y: finite(b.position?.y as number) } },
+    ),
+  };
 }
 
 const ANY_SURROGATE = /[\uD800-\uDFFF]/;
@@ -74,12 +72,32 @@ export function withWellFormedTexts<T>(value: T): T {
   return value;
 }
 
+// Each workflow's text as it was last sent, by the object. An edit replaces one workflow in the list and
+// keeps the others as the same objects (nothing changes a workflow in place), so a save encodes only
+// what changed and joins the rest from here.
+const encoded = new WeakMap<Workflow, string>();
+
+function workflowText(w: Workflow): string {
+  let text = encoded.get(w);
+  if (text === undefined) {
+    text = JSON.stringify(withWellFormedTexts(withFinitePositions(w))) ?? 'null';
+    encoded.set(w, text);
+  }
+  return text;
+}
+
+/** The list as JSON text, as JSON.stringify would give it once the texts and coordinates are made safe. */
+export function workflowListText(list: readonly Workflow[]): string {
+  return `[${list.map(workflowText).join(',')}]`;
+}
+
 /** Rejects when the native store refuses the list; the mirror is then left alone. */
 export async function saveWorkflowList(list: Workflow[]): Promise<void> {
-  const clean = withWellFormedTexts(withFinitePositions(list));
-  if (isNativeShell()) await safeInvoke('save_workflows', { workflows: clean });
+  const text = workflowListText(list);
+  // Sent as text: the transport then copies one string instead of encoding the whole list again.
+  if (isNativeShell()) await safeInvoke('save_workflows', { workflowsJson: text });
   try {
-    storage()?.setItem(WORKFLOWS_MIRROR_KEY, JSON.stringify(clean));
+    storage()?.setItem(WORKFLOWS_MIRROR_KEY, text);
   } catch {
     // storage full or disabled: the mirror is best effort
   }
