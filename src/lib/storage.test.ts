@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList, withWellFormedTexts, workflowListText } from './storage';
+import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList, warmWorkflowTexts, withWellFormedTexts, workflowListText } from './storage';
 import type { Workflow } from './workflowGraph';
 
 const g = globalThis as Record<string, unknown>;
@@ -101,6 +101,18 @@ describe('saveWorkflowList', () => {
     expect(invoke.mock.calls[1][1].workflowsJson).toBe(JSON.stringify(edited));
     expect(store.get(WORKFLOWS_MIRROR_KEY)).toBe(JSON.stringify(edited));
     expect(workflowListText([])).toBe('[]');
+  });
+
+  it('a list warmed beforehand is saved without encoding any of it again', async () => {
+    shell();
+    invoke.mockResolvedValue(null);
+    const list = Array.from({ length: 50 }, (_, i) => wf({ name: `w${i}` }));
+    await warmWorkflowTexts(list, 0);
+    const stringify = vi.spyOn(JSON, 'stringify');
+    await saveWorkflowList(list);
+    expect(stringify).not.toHaveBeenCalled();
+    stringify.mockRestore();
+    expect(invoke.mock.calls[0][1].workflowsJson).toBe(JSON.stringify(list));
   });
 
   it('a refused save rejects and leaves the mirror alone', async () => {

@@ -77,13 +77,36 @@ export function withWellFormedTexts<T>(value: T): T {
 // what changed and joins the rest from here.
 const encoded = new WeakMap<Workflow, string>();
 
+// JSON.stringify writes a lone surrogate as an escape; a text without one needs no walk through its values.
+const ESCAPED_SURROGATE = /\\u[dD][89a-fA-F]/;
+
 function workflowText(w: Workflow): string {
   let text = encoded.get(w);
   if (text === undefined) {
-    text = JSON.stringify(withWellFormedTexts(withFinitePositions(w))) ?? 'null';
+    const safe = withFinitePositions(w);
+    text = JSON.stringify(safe) ?? 'null';
+    if (ESCAPED_SURROGATE.test(text)) text = JSON.stringify(withWellFormedTexts(safe)) ?? 'null';
     encoded.set(w, text);
   }
   return text;
+}
+
+/**
+ * Encodes the workflows of a list a slice at a time, with the page free between slices, so that the first
+ * save after a load need not encode them all.
+ */
+export function warmWorkflowTexts(list: readonly Workflow[], sliceMs = 8): Promise<void> {
+  let i = 0;
+  return new Promise((done) => {
+    const step = () => {
+      const end = performance.now() + sliceMs;
+      // at least one a slice, however short the slice
+      for (let first = true; i < list.length && (first || performance.now() < end); first = false) workflowText(list[i++]);
+      if (i < list.length) setTimeout(step, 0);
+      else done();
+    };
+    setTimeout(step, 0);
+  });
 }
 
 /** The list as JSON text, as JSON.stringify would give it once the texts and coordinates are made safe. */
