@@ -71,7 +71,8 @@ function webProcessOf(appPid) {
     const p = stack.pop();
     for (const c of kids.get(p) ?? []) {
       try {
-        if (fs.readFileSync(`/proc/${c}/comm`, 'utf8').trim() === 'WebKitWebProcess') return c;
+        // the kernel keeps 15 characters of the name
+        if (fs.readFileSync(`/proc/${c}/comm`, 'utf8').startsWith('WebKitWebProces')) return c;
       } catch {
         // gone meanwhile
       }
@@ -108,6 +109,18 @@ async function poll(app, script, ok, timeoutMs = STEP_MS) {
   }
 }
 
+// A driver request to a page that may be busy for longer than the driver's own minute: tried again.
+async function patient(request) {
+  const end = Date.now() + STEP_MS;
+  for (;;) {
+    try {
+      return await request();
+    } catch (e) {
+      if (Date.now() > end || e?.name !== 'TimeoutError') throw e;
+    }
+  }
+}
+
 const elementId = (el) => Object.values(el)[0];
 
 function storeHolds(file, text) {
@@ -126,8 +139,8 @@ async function oneStart(text, withEdits) {
     await poll(app, `return document.querySelectorAll('[data-testid="workflow-row"]').length;`, (n) => n > 0);
     const shownMs = performance.now() - t0;
     console.error(`many workflows: (this start: the list shown after ${shownMs.toFixed(0)} ms)`);
-    const row = await app.session.execute(`return document.querySelectorAll('[data-testid="workflow-row"]')[1];`);
-    await app.session.click(row);
+    const row = await patient(() => app.session.execute(`return document.querySelectorAll('[data-testid="workflow-row"]')[1];`));
+    await patient(() => app.session.click(row));
     await poll(app, `return document.querySelectorAll('[data-testid="workflow-row"]')[1]?.getAttribute('aria-current') === 'true';`, Boolean);
     const usableMs = performance.now() - t0;
     console.error(`many workflows: (this start: usable after ${usableMs.toFixed(0)} ms)`);
@@ -136,13 +149,13 @@ async function oneStart(text, withEdits) {
     const saves = [];
     if (withEdits) {
       const file = path.join(app.home, STORE);
-      const input = await app.session.findElement('[data-testid="workflow-name"]');
+      const input = await patient(() => app.session.findElement('[data-testid="workflow-name"]'));
       for (let i = 0; i < EDITS; i++) {
         const before = fs.statSync(file);
-        const name = await app.session.execute(`return document.querySelector('[data-testid="workflow-name"]').value;`);
+        const name = await patient(() => app.session.execute(`return document.querySelector('[data-testid="workflow-name"]').value;`));
         const ch = String.fromCharCode(65 + i);
         const s = performance.now();
-        await app.session.cmd('POST', `/element/${elementId(input)}/value`, { text: ch });
+        await patient(() => app.session.cmd('POST', `/element/${elementId(input)}/value`, { text: ch }));
         for (const end = Date.now() + STEP_MS; ; ) {
           const now = fs.statSync(file, { throwIfNoEntry: false });
           if (now && (now.ino !== before.ino || now.mtimeMs !== before.mtimeMs) && storeHolds(file, JSON.stringify(name + ch))) break;
