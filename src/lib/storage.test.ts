@@ -103,18 +103,6 @@ describe('saveWorkflowList', () => {
     expect(workflowListText([])).toBe('[]');
   });
 
-  it('texts other than ASCII go out as escapes, the same value in one byte a character', async () => {
-    shell();
-    invoke.mockResolvedValue(null);
-    const list = [wf({ name: 'Morning 보고서 — é 😀', blocks: [{ id: 'b', type: 'shell', title: '\u00e9', value: 'ok', position: { x: 1, y: 2 } }] })];
-    await saveWorkflowList(list);
-    const text = invoke.mock.calls[0][1].workflowsJson as string;
-    expect(text).toMatch(/^[\x00-\x7f]*$/);
-    expect(text).toContain('\\ubcf4\\uace0\\uc11c');
-    expect(JSON.parse(text)).toEqual(list);
-    expect(JSON.parse(store.get(WORKFLOWS_MIRROR_KEY)!)).toEqual(list);
-  });
-
   it('a list warmed beforehand is saved without encoding any of it again', async () => {
     shell();
     invoke.mockResolvedValue(null);

@@ -79,9 +79,6 @@ const encoded = new WeakMap<Workflow, string>();
 
 // JSON.stringify writes a lone surrogate as an escape; a text without one needs no walk through its values.
 const ESCAPED_SURROGATE = /\\u[dD][89a-fA-F]/;
-const NON_ASCII = /[^\x00-\x7f]/;
-const NON_ASCII_ALL = /[^\x00-\x7f]/g;
-const escaped = (c: string) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`;
 
 function workflowText(w: Workflow): string {
   let text = encoded.get(w);
@@ -89,9 +86,6 @@ function workflowText(w: Workflow): string {
     const safe = withFinitePositions(w);
     text = JSON.stringify(safe) ?? 'null';
     if (ESCAPED_SURROGATE.test(text)) text = JSON.stringify(withWellFormedTexts(safe)) ?? 'null';
-    // Other characters than ASCII as escapes: the page then holds, joins and sends the texts at one byte a
-    // character instead of two.
-    if (NON_ASCII.test(text)) text = text.replace(NON_ASCII_ALL, escaped);
     encoded.set(w, text);
   }
   return text;
@@ -115,7 +109,7 @@ export function warmWorkflowTexts(list: readonly Workflow[], sliceMs = 8): Promi
   });
 }
 
-/** The list as JSON text in ASCII: the value JSON.stringify would give once texts and coordinates are made safe. */
+/** The list as JSON text, as JSON.stringify would give it once the texts and coordinates are made safe. */
 export function workflowListText(list: readonly Workflow[]): string {
   return `[${list.map(workflowText).join(',')}]`;
 }
