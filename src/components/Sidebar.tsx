@@ -1,7 +1,8 @@
 import { PanelLeft, PanelLeftClose, Plus, Trash2 } from 'lucide-react';
-import { useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { useT } from '../i18n';
 import type { Workflow } from '../lib/workflowGraph';
+import { listWindow } from './listWindow';
 
 export interface SidebarProps {
   collapsed: boolean;
@@ -31,12 +32,54 @@ export function workflowSubtitle(w: Workflow, formatHotkey?: SidebarProps['forma
   return text;
 }
 
+// Rows drawn beyond each edge of the view; the first guesses until the rows have been measured.
+const OVERSCAN = 8;
+const GUESSED_ROW_HEIGHT = 54;
+const GUESSED_VIEW_HEIGHT = 800;
+
 const iconButton =
   'flex h-8 w-8 items-center justify-center rounded-lg text-white/55 transition-colors hover:bg-white/[0.06] hover:text-white';
 
 export default function Sidebar(p: SidebarProps) {
   const t = useT();
   const [confirmId, setConfirmId] = useState<string | null>(null);
+  // Only the rows in view are drawn: a list of many thousand workflows would otherwise cost seconds and
+  // hundreds of megabytes of page. Rows are of one height, measured from a drawn one; the row with its
+  // delete confirmation open is taller by what that adds.
+  const listRef = useRef<HTMLDivElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewHeight, setViewHeight] = useState(GUESSED_VIEW_HEIGHT);
+  const [rowHeight, setRowHeight] = useState(GUESSED_ROW_HEIGHT);
+  const [confirmExtra, setConfirmExtra] = useState(0);
+
+  const count = p.collapsed ? 0 : p.workflows.length;
+  const confirmIndex = confirmId === null || count === 0 ? -1 : p.workflows.findIndex((w) => w.id === confirmId);
+  const win = listWindow({ count, rowHeight, scrollTop, viewportHeight: viewHeight, overscan: OVERSCAN, tallIndex: confirmIndex, tallExtra: confirmExtra });
+
+  useLayoutEffect(() => {
+    const el = listRef.current;
+    if (!el) return;
+    setViewHeight(el.clientHeight || GUESSED_VIEW_HEIGHT);
+    if (typeof ResizeObserver === 'undefined') return;
+    const seen = new ResizeObserver(() => setViewHeight(el.clientHeight || GUESSED_VIEW_HEIGHT));
+    seen.observe(el);
+    return () => seen.disconnect();
+  }, [p.collapsed]);
+
+  useLayoutEffect(() => {
+    const el = listRef.current;
+    if (!el) return;
+    let plain = 0;
+    let tall = 0;
+    for (const row of el.querySelectorAll<HTMLElement>('[data-row-index]')) {
+      const h = row.getBoundingClientRect().height;
+      if (Number(row.dataset.rowIndex) === confirmIndex) tall = h;
+      else if (!plain) plain = h;
+    }
+    if (plain > 0 && plain !== rowHeight) setRowHeight(plain);
+    const base = plain || rowHeight;
+    if (tall > 0 && tall - base !== confirmExtra) setConfirmExtra(Math.max(0, tall - base));
+  });
 
   if (p.collapsed) {
     return (
@@ -70,83 +113,90 @@ export default function Sidebar(p: SidebarProps) {
           {t('app.newWorkflow')}
         </button>
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-2 pb-3" data-testid="workflow-list">
+      <div
+        ref={listRef}
+        className="min-h-0 flex-1 overflow-y-auto px-2 pb-3"
+        data-testid="workflow-list"
+        onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}
+      >
         {p.workflows.length === 0 ? (
           <div className="px-2 py-6 text-center text-xs text-white/35">{t('sidebar.empty')}</div>
         ) : (
-          p.workflows.map((w) => {
-            const active = w.id === p.activeId;
-            const scheduleOn = !!w.schedule?.enabled;
-            return (
-              <div key={w.id} className="mb-0.5">
-                <div
-                  role="button"
-                  tabIndex={0}
-                  data-testid="workflow-row"
-                  aria-current={active ? 'true' : undefined}
-                  onClick={() => {
-                    setConfirmId(null);
-                    p.onSelect(w.id);
-                  }}
-                  onKeyDown={(e) => {
-                    if (e.key === 'Enter') p.onSelect(w.id);
-                  }}
-                  className={`group flex cursor-pointer items-center gap-2 rounded-lg px-2.5 py-2 transition-colors ${
-                    active ? 'bg-white/[0.09] ring-1 ring-white/[0.08]' : 'hover:bg-white/[0.04]'
-                  }`}
-                >
-                  <div className="min-w-0 flex-1">
-                    <div className={`truncate text-[12.5px] font-medium ${active ? 'text-[#f2f2f4]' : 'text-white/75'}`}>{w.name}</div>
-                    <div className="mt-0.5 truncate text-[10.5px] text-white/35">{workflowSubtitle(w, p.formatHotkey)}</div>
-                  </div>
-                  <button
-                    type="button"
-                    role="switch"
-                    aria-checked={scheduleOn}
-                    title={scheduleOn ? t('sidebar.scheduleOff') : t('sidebar.scheduleOn')}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      p.onToggleSchedule(w.id, !scheduleOn);
+          <div style={{ paddingTop: win.before, paddingBottom: win.after }}>
+            {p.workflows.slice(win.start, win.end).map((w, k) => {
+              const active = w.id === p.activeId;
+              const scheduleOn = !!w.schedule?.enabled;
+              return (
+                <div key={w.id} className="pb-0.5" data-row-index={win.start + k}>
+                  <div
+                    role="button"
+                    tabIndex={0}
+                    data-testid="workflow-row"
+                    aria-current={active ? 'true' : undefined}
+                    onClick={() => {
+                      setConfirmId(null);
+                      p.onSelect(w.id);
                     }}
-                    className={`relative h-4 w-7 shrink-0 rounded-full transition-colors ${scheduleOn ? 'bg-[#28c840]' : 'bg-white/15'}`}
-                  >
-                    <span className={`absolute top-0.5 h-3 w-3 rounded-full bg-white shadow transition-all ${scheduleOn ? 'left-3.5' : 'left-0.5'}`} />
-                  </button>
-                  <button
-                    type="button"
-                    title={t('sidebar.delete')}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      setConfirmId(confirmId === w.id ? null : w.id);
+                    onKeyDown={(e) => {
+                      if (e.key === 'Enter') p.onSelect(w.id);
                     }}
-                    className="shrink-0 rounded-md p-1 text-white/30 opacity-0 transition-opacity hover:bg-white/[0.06] hover:text-[#ff6961] group-hover:opacity-100"
+                    className={`group flex cursor-pointer items-center gap-2 rounded-lg px-2.5 py-2 transition-colors ${
+                      active ? 'bg-white/[0.09] ring-1 ring-white/[0.08]' : 'hover:bg-white/[0.04]'
+                    }`}
                   >
-                    <Trash2 size={13} />
-                  </button>
-                </div>
-                {confirmId === w.id && (
-                  <div className="mx-1 mt-1 rounded-lg bg-[#ff6961]/[0.08] p-2 ring-1 ring-[#ff6961]/20" data-testid="delete-confirm">
-                    <div className="mb-2 text-[11.5px] text-white/80">{t('sidebar.deleteConfirm')}</div>
-                    <div className="flex justify-end gap-1.5">
-                      <button type="button" onClick={() => setConfirmId(null)} className="h-6 rounded-md px-2.5 text-[11px] text-white/70 hover:bg-white/[0.06]">
-                        {t('sidebar.cancel')}
-                      </button>
-                      <button
-                        type="button"
-                        onClick={() => {
-                          setConfirmId(null);
-                          p.onDelete(w.id);
-                        }}
-                        className="h-6 rounded-md bg-[#ff6961] px-2.5 text-[11px] font-medium text-white hover:bg-[#ff7b74]"
-                      >
-                        {t('sidebar.delete')}
-                      </button>
+                    <div className="min-w-0 flex-1">
+                      <div className={`truncate text-[12.5px] font-medium ${active ? 'text-[#f2f2f4]' : 'text-white/75'}`}>{w.name}</div>
+                      <div className="mt-0.5 truncate text-[10.5px] text-white/35">{workflowSubtitle(w, p.formatHotkey)}</div>
                     </div>
+                    <button
+                      type="button"
+                      role="switch"
+                      aria-checked={scheduleOn}
+                      title={scheduleOn ? t('sidebar.scheduleOff') : t('sidebar.scheduleOn')}
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        p.onToggleSchedule(w.id, !scheduleOn);
+                      }}
+                      className={`relative h-4 w-7 shrink-0 rounded-full transition-colors ${scheduleOn ? 'bg-[#28c840]' : 'bg-white/15'}`}
+                    >
+                      <span className={`absolute top-0.5 h-3 w-3 rounded-full bg-white shadow transition-all ${scheduleOn ? 'left-3.5' : 'left-0.5'}`} />
+                    </button>
+                    <button
+                      type="button"
+                      title={t('sidebar.delete')}
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        setConfirmId(confirmId === w.id ? null : w.id);
+                      }}
+                      className="shrink-0 rounded-md p-1 text-white/30 opacity-0 transition-opacity hover:bg-white/[0.06] hover:text-[#ff6961] group-hover:opacity-100"
+                    >
+                      <Trash2 size={13} />
+                    </button>
                   </div>
-                )}
-              </div>
-            );
-          })
+                  {confirmId === w.id && (
+                    <div className="mx-1 mt-1 rounded-lg bg-[#ff6961]/[0.08] p-2 ring-1 ring-[#ff6961]/20" data-testid="delete-confirm">
+                      <div className="mb-2 text-[11.5px] text-white/80">{t('sidebar.deleteConfirm')}</div>
+                      <div className="flex justify-end gap-1.5">
+                        <button type="button" onClick={() => setConfirmId(null)} className="h-6 rounded-md px-2.5 text-[11px] text-white/70 hover:bg-white/[0.06]">
+                          {t('sidebar.cancel')}
+                        </button>
+                        <button
+                          type="button"
+                          onClick={() => {
+                            setConfirmId(null);
+                            p.onDelete(w.id);
+                          }}
+                          className="h-6 rounded-md bg-[#ff6961] px-2.5 text-[11px] font-medium text-white hover:bg-[#ff7b74]"
+                        >
+                          {t('sidebar.delete')}
+                        </button>
+                      </div>
+                    </div>
+                  )}
+                </div>
+              );
+            })}
+          </div>
         )}
       </div>
     </aside>

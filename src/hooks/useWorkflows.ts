@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { getBlock } from '../blocks/registry';
 import type { WorkflowPreset } from '../lib/presets';
 import { errorText } from '../lib/shellBridge';
-import { createWorkflow, loadWorkflowList, saveWorkflowList } from '../lib/storage';
+import { createWorkflow, loadWorkflowList, saveWorkflowList, warmWorkflowTexts } from '../lib/storage';
 import {
   defaultBlockPosition,
   migrateWorkflowGraph,
@@ -169,6 +169,8 @@ export function createWorkflowStore(deps: WorkflowStoreDeps) {
     loadStarted = true;
     const list = await load();
     set({ workflows: list, activeId: list[0]?.id ?? null });
+    // The store's texts of a long list are made while the page is idle, not by the first edit's save.
+    if (save === saveWorkflowList) void warmWorkflowTexts(list);
   }
 
   return {

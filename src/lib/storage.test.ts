@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList, withWellFormedTexts } from './storage';
+import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList, warmWorkflowTexts, withWellFormedTexts, workflowListText } from './storage';
 import type { Workflow } from './workflowGraph';
 
 const g = globalThis as Record<string, unknown>;
@@ -20,6 +20,8 @@ afterEach(() => {
 });
 const shell = () => (g.window = { __LARKSPUR__: { core: { invoke } } });
 const wf = (extra: Partial<Workflow> = {}): Workflow => ({ ...createWorkflow('A'), ...extra });
+// The list the store was sent, from its text.
+const sentList = (call = 0) => JSON.parse(invoke.mock.calls[call][1].workflowsJson as string) as Workflow[];
 
 describe('loadWorkflowList', () => {
   it.each<[string, () => void, number]>([
@@ -53,7 +55,7 @@ describe('saveWorkflowList', () => {
     invoke.mockResolvedValue(null);
     const list = [wf({ blocks: [{ id: 'a', type: 'shell', title: '', value: '', position: { x: NaN, y: Infinity } }] })];
     await saveWorkflowList(list);
-    const sent = invoke.mock.calls[0][1].workflows as Workflow[];
+    const sent = sentList();
     expect(invoke.mock.calls[0][0]).toBe('save_workflows');
     expect(sent[0].blocks[0].position).toEqual({ x: 0, y: 0 });
     expect(JSON.parse(store.get(WORKFLOWS_MIRROR_KEY)!)[0].blocks[0].position).toEqual({ x: 0, y: 0 });
@@ -65,7 +67,7 @@ describe('saveWorkflowList', () => {
     invoke.mockResolvedValue(null);
     const list = [wf({ name: 'a\uD83D', blocks: [{ id: 'b', type: 'shell', title: '\uDE00x', value: 'ok 😀 \uD83D\uD83D', position: { x: 1, y: 2 } }] })];
     await saveWorkflowList(list);
-    const sent = invoke.mock.calls[0][1].workflows as Workflow[];
+    const sent = sentList();
     expect([sent[0].name, sent[0].blocks[0].title, sent[0].blocks[0].value]).toEqual(['a\uFFFD', '\uFFFDx', 'ok 😀 \uFFFD\uFFFD']);
     expect(list[0].name).toBe('a\uD83D');
   });
@@ -83,6 +85,34 @@ describe('saveWorkflowList', () => {
   it('withWellFormedTexts keeps a clean value as the same object', () => {
     const v = { a: ['x', { b: 'y' }], n: 1 };
     expect(withWellFormedTexts(v)).toBe(v);
+  });
+
+  it('the text is that of the whole list; a later save encodes only the workflows that changed', async () => {
+    shell();
+    invoke.mockResolvedValue(null);
+    const list = [wf({ name: 'one' }), wf({ name: 'two', hotkey: null }), wf({ name: 'three' })];
+    await saveWorkflowList(list);
+    expect(invoke.mock.calls[0][1].workflowsJson).toBe(JSON.stringify(list));
+    const edited = [list[0], { ...list[1], name: 'zwei' }, list[2]];
+    const stringify = vi.spyOn(JSON, 'stringify');
+    await saveWorkflowList(edited);
+    expect(stringify).toHaveBeenCalledTimes(1);
+    stringify.mockRestore();
+    expect(invoke.mock.calls[1][1].workflowsJson).toBe(JSON.stringify(edited));
+    expect(store.get(WORKFLOWS_MIRROR_KEY)).toBe(JSON.stringify(edited));
+    expect(workflowListText([])).toBe('[]');
+  });
+
+  it('a list warmed beforehand is saved without encoding any of it again', async () => {
+    shell();
+    invoke.mockResolvedValue(null);
+    const list = Array.from({ length: 50 }, (_, i) => wf({ name: `w${i}` }));
+    await warmWorkflowTexts(list, 0);
+    const stringify = vi.spyOn(JSON, 'stringify');
+    await saveWorkflowList(list);
+    expect(stringify).not.toHaveBeenCalled();
+    stringify.mockRestore();
+    expect(invoke.mock.calls[0][1].workflowsJson).toBe(JSON.stringify(list));
   });
 
   it('a refused save rejects and leaves the mirror alone', async () => {

@@ -35,18 +35,16 @@ export async function loadWorkflowList(): Promise<Workflow[]> {
 const finite = (v: number) => (Number.isFinite(v) ? v : 0);
 
 // A non-finite coordinate would be written as null and refused by the store, failing every later save.
-function withFinitePositions(list: Workflow[]): Workflow[] {
-  return list.map((w) => {
-    if (!Array.isArray(w.blocks) || w.blocks.every((b) => Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y))) return w;
-    return {
-      ...w,
-      blocks: w.blocks.map((b) =>
-        Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y)
-          ? b
-          : { ...b, position: { x: finite(b.position?.x as number), y: finite(b.position?.y as number) } },
-      ),
-    };
-  });
+function withFinitePositions(w: Workflow): Workflow {
+  if (!Array.isArray(w.blocks) || w.blocks.every((b) => Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y))) return w;
+  return {
+    ...w,
+    blocks: w.blocks.map((b) =>
+      Number.isFinite(b.position?.x) && Number.isFinite(b.position?.y)
+        ? b
+        : { ...b, position: { x: finite(b.position?.x as number), y: finite(b.position?.y as number) } },
+    ),
+  };
 }
 
 const ANY_SURROGATE = /[\uD800-\uDFFF]/;
@@ -74,12 +72,55 @@ export function withWellFormedTexts<T>(value: T): T {
   return value;
 }
 
+// Each workflow's text as it was last sent, by the object. An edit replaces one workflow in the list and
+// keeps the others as the same objects (nothing changes a workflow in place), so a save encodes only
+// what changed and joins the rest from here.
+const encoded = new WeakMap<Workflow, string>();
+
+// JSON.stringify writes a lone surrogate as an escape; a text without one needs no walk through its values.
+const ESCAPED_SURROGATE = /\\u[dD][89a-fA-F]/;
+
+function workflowText(w: Workflow): string {
+  let text = encoded.get(w);
+  if (text === undefined) {
+    const safe = withFinitePositions(w);
+    text = JSON.stringify(safe) ?? 'null';
+    if (ESCAPED_SURROGATE.test(text)) text = JSON.stringify(withWellFormedTexts(safe)) ?? 'null';
+    encoded.set(w, text);
+  }
+  return text;
+}
+
+/**
+ * Encodes the workflows of a list a slice at a time, with the page free between slices, so that the first
+ * save after a load need not encode them all.
+ */
+export function warmWorkflowTexts(list: readonly Workflow[], sliceMs = 8): Promise<void> {
+  let i = 0;
+  return new Promise((done) => {
+    const step = () => {
+      const end = performance.now() + sliceMs;
+      // at least one a slice, however short the slice
+      for (let first = true; i < list.length && (first || performance.now() < end); first = false) workflowText(list[i++]);
+      if (i < list.length) setTimeout(step, 0);
+      else done();
+    };
+    setTimeout(step, 0);
+  });
+}
+
+/** The list as JSON text, as JSON.stringify would give it once the texts and coordinates are made safe. */
+export function workflowListText(list: readonly Workflow[]): string {
+  return `[${list.map(workflowText).join(',')}]`;
+}
+
 /** Rejects when the native store refuses the list; the mirror is then left alone. */
 export async function saveWorkflowList(list: Workflow[]): Promise<void> {
-  const clean = withWellFormedTexts(withFinitePositions(list));
-  if (isNativeShell()) await safeInvoke('save_workflows', { workflows: clean });
+  const text = workflowListText(list);
+  // Sent as text: the transport then copies one string instead of encoding the whole list again.
+  if (isNativeShell()) await safeInvoke('save_workflows', { workflowsJson: text });
   try {
-    storage()?.setItem(WORKFLOWS_MIRROR_KEY, JSON.stringify(clean));
+    storage()?.setItem(WORKFLOWS_MIRROR_KEY, text);
   } catch {
     // storage full or disabled: the mirror is best effort
   }

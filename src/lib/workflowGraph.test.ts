@@ -91,6 +91,13 @@ describe('migrateWorkflowGraph', () => {
     expect(out.name).toBe('w');
   });
 
+  it('a workflow with nothing to repair comes back as the same object', () => {
+    const good = wf([{ position: { x: 5, y: 6 } }, { position: { x: 7, y: 8 } }], [e('b1', 'b2')]);
+    expect(migrateWorkflowGraph(good)).toBe(good);
+    const repaired = wf([{ position: { x: 5, y: 6 } }, { position: { x: 7, y: 8 } }], [e('b1', 'b2'), e('b2', 'zz')]);
+    expect(migrateWorkflowGraph(repaired)).not.toBe(repaired);
+  });
+
   it('list: non-arrays give an empty list, non-object entries are dropped', () => {
     expect(migrateWorkflowList({})).toEqual([]);
     expect(migrateWorkflowList([null, 3, wf([{}])]).map((w) => w.id)).toEqual(['wf_1']);

@@ -87,7 +87,8 @@ function hasPosition(b: { position?: unknown }): boolean {
 
 export function migrateWorkflowGraph<W extends Workflow>(workflow: W): W {
   const rawBlocks = Array.isArray(workflow.blocks) ? workflow.blocks : [];
-  const blocks = rawBlocks.map((b, i) => (hasPosition(b) ? b : { ...b, position: defaultBlockPosition(i) }));
+  const placed = rawBlocks.every(hasPosition);
+  const blocks = placed ? rawBlocks : rawBlocks.map((b, i) => (hasPosition(b) ? b : { ...b, position: defaultBlockPosition(i) }));
   const ids = new Set(blocks.map((b) => b.id));
   const rawEdges: unknown[] = Array.isArray(workflow.edges) ? workflow.edges : [];
   let edges = rawEdges.filter(
@@ -101,6 +102,8 @@ export function migrateWorkflowGraph<W extends Workflow>(workflow: W): W {
   if (edges.length === 0 && blocks.length >= 2) {
     edges = blocks.slice(1).map((b, i) => ({ id: newEdgeId(), source: blocks[i].id, target: b.id }));
   }
+  // Nothing to repair: the same object, so that a long list is not held twice while it loads.
+  if (blocks === workflow.blocks && edges.length === rawEdges.length && rawEdges === workflow.edges) return workflow;
   return { ...workflow, blocks, edges };
 }
 

@@ -73,6 +73,14 @@ const json::Value* Args::lookup(const char* key, bool optional) {
     return v;
 }
 
+const std::string* Args::sent_text(const char* key) {
+    if (failed() || call_.bytes_payload || !call_.args) return nullptr;
+    const json::Value* v = call_.args->find(key);
+    if (!v || v->is_null()) return nullptr;
+    if (!v->is_string()) return fail(key, expected(*v, "a string")), nullptr;
+    return &v->as_string();
+}
+
 void Args::fail(const char* key, const std::string& inner) {
     if (!failed()) failure_ = "invalid args `" + std::string(key) + "` for command `" + call_.name + "`: " + inner;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/value.h"
@@ -40,7 +41,23 @@ public:
         return std::move(r).value();
     }
 
+    // The value under key, or the same value sent as its JSON text under text_key (a long list the page
+    // keeps encoded piece by piece), read by decode_text; a failure of the value names key either way.
+    template <class T>
+    std::optional<T> decoded_or_text(const char* key, const char* text_key,
+                                     const std::function<Result<T>(const json::Value&)>& decode,
+                                     const std::function<Result<T>(std::string_view)>& decode_text) {
+        const std::string* text = sent_text(text_key);
+        if (failed()) return std::nullopt;
+        if (!text) return decoded(key, decode);
+        Result<T> r = decode_text(*text);
+        if (!r.ok()) return fail(key, r.error()), std::nullopt;
+        return std::move(r).value();
+    }
+
 private:
+    // The text under key; null when the key is absent or null, or when a failure was recorded.
+    const std::string* sent_text(const char* key);
     // The value under key, or null (absent; for required kinds the missing-key failure is recorded).
     const json::Value* lookup(const char* key, bool optional);
     void fail(const char* key, const std::string& inner);

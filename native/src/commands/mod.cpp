@@ -95,7 +95,8 @@ constexpr Command kCommands[] = {
     {"load_workflows", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, load_workflows_command(app)); }},
     {"save_workflows",
      [](Call&, Args& a, platform::App& app, Responder& r) {
-         auto list = a.decoded<std::vector<SavedWorkflow>>("workflows", decode_workflow_list);
+         auto list = a.decoded_or_text<std::vector<SavedWorkflow>>("workflows", "workflowsJson", decode_workflow_list,
+                                                                   decode_workflow_list_text);
          ARGS_OR_REJECT;
          answer(r, save_workflows(app, *list));
      }},

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "json/decode.h"
 #include "json/json.h"
@@ -284,6 +285,16 @@ Result<std::vector<SavedWorkflow>> parse_workflow_list(std::string_view text) {
     });
     if (f) return err(f->with_position());
     return list;
+}
+
+Result<std::vector<SavedWorkflow>> decode_workflow_list_text(std::string_view text) {
+    {
+        std::vector<SavedWorkflow> list;
+        if (fast::workflow_list(text, list)) return list;
+    }
+    auto doc = json::parse(text);
+    if (auto* e = std::get_if<json::Error>(&doc)) return err(e->message);
+    return decode_workflow_list(std::get<json::Value>(doc));
 }
 
 namespace {

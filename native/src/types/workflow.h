@@ -76,6 +76,9 @@ struct WorkflowFiredPayload {
 // Readers for command arguments: the error text carries no position.
 Result<std::vector<SavedWorkflow>> decode_workflow_list(const json::Value& v);
 Result<AutomationBlock> decode_automation_block(const json::Value& v);
+// The same list argument sent as its JSON text: the same records and messages as decode_workflow_list on
+// the parsed text (a malformed text gives the parser's message).
+Result<std::vector<SavedWorkflow>> decode_workflow_list_text(std::string_view text);
 
 // Reader for the text of workflows.json: errors end with " at line L column C".
 Result<std::vector<SavedWorkflow>> parse_workflow_list(std::string_view text);

@@ -116,6 +116,17 @@ TEST(Dispatcher, ArgumentErrorsHaveTheExactTexts) {
          "invalid args `block` for command `execute_workflow_block`: missing field `value`"},
         {"save_workflows", R"({"workflows":{}})",
          "invalid args `workflows` for command `save_workflows`: invalid type: map, expected a sequence"},
+        // The list as its JSON text: read as the value would be, failures named after `workflows`.
+        {"save_workflows", R"({"workflowsJson":"{}"})",
+         "invalid args `workflows` for command `save_workflows`: invalid type: map, expected a sequence"},
+        {"save_workflows", R"({"workflowsJson":"[{\"id\":\"w\",\"name\":\"n\",\"updatedAt\":1}]"})",
+         "invalid args `workflows` for command `save_workflows`: missing field `blocks`"},
+        {"save_workflows", R"({"workflowsJson":"[ x"})",
+         "invalid args `workflows` for command `save_workflows`: expected value"},
+        {"save_workflows", R"({"workflowsJson":5})",
+         "invalid args `workflowsJson` for command `save_workflows`: invalid type: integer `5`, expected a string"},
+        {"save_workflows", R"({"workflowsJson":null})",
+         "invalid args `workflows` for command `save_workflows`: command save_workflows missing required key workflows"},
         {"execute_workflow_block", "{}",
          "invalid args `block` for command `execute_workflow_block`: command execute_workflow_block missing required key block"},
     };
@@ -136,6 +147,8 @@ TEST(Dispatcher, AbsentOrNullOptionalsAndExtraKeysRunTheBody) {
         {"web_navigate", R"({"browser":"chrome","url":"https://a.example","newTab":null})"},
         {"google_sheets_execute", R"({"op":"append","spreadsheetId":"s","sheet":"t","range":"A1","values":"[]"})"},
         {"web_click_selector", R"({"browser":"chrome","script":"x","unused":[1,2,{"deep":true}]})"},
+        {"save_workflows", R"({"workflowsJson":"[]"})"},
+        {"save_workflows", R"({"workflows":[]})"},
     };
     NullApp app;
     for (const auto& [name, args] : cases) {

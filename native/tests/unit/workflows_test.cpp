@@ -385,6 +385,8 @@ TEST(WorkflowStore, ReadingFailuresInFileAndArgument) {
         if (c.as_argument.empty()) continue;
         auto decoded = decode_workflow_list(parsed(c.text));
         EXPECT_EQ(decoded.ok() ? "ok" : decoded.error(), c.as_argument) << c.text;
+        auto from_text = decode_workflow_list_text(c.text);  // the argument sent as its text
+        EXPECT_EQ(from_text.ok() ? "ok" : from_text.error(), c.as_argument) << c.text;
     }
 }
 
@@ -419,6 +421,9 @@ TEST(WorkflowStore, FileReaderAgreesWithTheValueReader) {
         ASSERT_TRUE(from_value.ok()) << from_value.error();
         EXPECT_EQ(write_workflow_list_pretty(*from_file), write_workflow_list_pretty(*from_value)) << text;
         EXPECT_EQ(write_workflow_list_compact(*from_file), json::write_compact(workflow_list_to_json(*from_value)));
+        auto from_text = decode_workflow_list_text(text);
+        ASSERT_TRUE(from_text.ok()) << from_text.error();
+        EXPECT_EQ(write_workflow_list_pretty(*from_text), write_workflow_list_pretty(*from_value)) << text;
     }
     // and refuses what the value reader refuses
     const std::string faults[] = {
@@ -437,6 +442,7 @@ TEST(WorkflowStore, FileReaderAgreesWithTheValueReader) {
         auto from_file = parse_workflow_list(text);
         auto parsed_text = json::parse(text);
         ASSERT_FALSE(from_file.ok()) << text;
+        EXPECT_FALSE(decode_workflow_list_text(text).ok()) << text;
         if (auto* e = std::get_if<json::Error>(&parsed_text)) {
             EXPECT_EQ(from_file.error(), e->with_position()) << text;
         }

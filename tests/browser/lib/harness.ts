@@ -308,7 +308,9 @@ export async function installFakeBridge(context: BrowserContext, commands: Comma
   const waiters: Array<() => void> = [];
   const script = fakeBridgePageScript();
 
-  await context.exposeBinding('__larkspurFakeInvoke', async (_source, cmd: string, args: Record<string, unknown>) => {
+  await context.exposeBinding('__larkspurFakeInvoke', async (_source, cmd: string, sent: Record<string, unknown>) => {
+    // The page sends its workflow list as JSON text; calls record the list itself, as the core reads it.
+    const args = typeof sent?.workflowsJson === 'string' ? { workflows: JSON.parse(sent.workflowsJson) as unknown } : sent;
     const call: Call = { cmd, args, at: Date.now() };
     calls.push(call);
     waiters.splice(0).forEach((w) => w());
