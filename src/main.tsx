@@ -1,10 +1,15 @@
 import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
 import './index.css';
-import App from './App';
+import { startWorkflowListLoad } from './lib/storage';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+// The workflow list is asked for before the interface's script loads: the first frame waits for that
+// answer, and the native side reads it while the page is still parsing the rest.
+startWorkflowListLoad();
+
+void Promise.all([import('react-dom/client'), import('./App')]).then(([{ createRoot }, { default: App }]) => {
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+});

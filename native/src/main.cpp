@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/setup.h"
 #include "commands/mod.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     larkspur::platform::ShellBuilder builder;
     builder.plugin("shell").plugin("global-shortcut").plugin("updater").plugin("process");
     builder.setup([](larkspur::platform::App& app) { larkspur::setup_app(app); });
-    builder.invoke_handler([](larkspur::Call call) { return larkspur::handle_invoke(std::move(call)); });
+    builder.invoke_handler([](larkspur::Call call) { return larkspur::handle_invoke(std::move(call)); },
+                           [](std::string_view name) { return larkspur::answers_at_once(name); });
 
     larkspur::platform::ShellOptions options;
     for (int i = 0; i < argc; ++i) {

@@ -1,5 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { WORKFLOWS_MIRROR_KEY, createWorkflow, loadWorkflowList, saveWorkflowList, warmWorkflowTexts, withWellFormedTexts, workflowListText } from './storage';
+import {
+  WORKFLOWS_MIRROR_KEY,
+  createWorkflow,
+  loadWorkflowList,
+  saveWorkflowList,
+  startWorkflowListLoad,
+  warmWorkflowTexts,
+  withWellFormedTexts,
+  workflowListText,
+} from './storage';
 import type { Workflow } from './workflowGraph';
 
 const g = globalThis as Record<string, unknown>;
@@ -24,18 +33,37 @@ const wf = (extra: Partial<Workflow> = {}): Workflow => ({ ...createWorkflow('A'
 const sentList = (call = 0) => JSON.parse(invoke.mock.calls[call][1].workflowsJson as string) as Workflow[];
 
 describe('loadWorkflowList', () => {
-  it.each<[string, () => void, number]>([
-    ['shell: array answer, migrated', () => invoke.mockResolvedValue([{ id: 'w', name: 'w', blocks: [{ id: 'a' }, { id: 'b' }], edges: null }]), 1],
-    ['shell: non-array answer', () => invoke.mockResolvedValue({}), 0],
-    ['shell: rejection', () => invoke.mockRejectedValue('invalid type: map, expected a sequence at line 1 column 0'), 0],
-  ])('%s', async (_n, arrange, count) => {
+  describe.each([
+    ['', false],
+    [', started before the interface loaded', true],
+  ])('%s', (_when, early) => {
+    it.each<[string, () => void, number]>([
+      ['shell: array answer, migrated', () => invoke.mockResolvedValue([{ id: 'w', name: 'w', blocks: [{ id: 'a' }, { id: 'b' }], edges: null }]), 1],
+      ['shell: non-array answer', () => invoke.mockResolvedValue({}), 0],
+      ['shell: rejection', () => invoke.mockRejectedValue('invalid type: map, expected a sequence at line 1 column 0'), 0],
+    ])('%s', async (_n, arrange, count) => {
+      shell();
+      store.set(WORKFLOWS_MIRROR_KEY, JSON.stringify([wf(), wf()]));
+      arrange();
+      if (early) startWorkflowListLoad();
+      const list = await loadWorkflowList();
+      expect(list).toHaveLength(count);
+      if (count) expect(list[0].edges.map((e) => [e.source, e.target])).toEqual([['a', 'b']]);
+      expect(invoke).toHaveBeenCalledTimes(1);
+      expect(invoke).toHaveBeenCalledWith('load_workflows', {});
+    });
+  });
+
+  it('shell: the read started early is asked for once and taken by the first load only', async () => {
     shell();
-    store.set(WORKFLOWS_MIRROR_KEY, JSON.stringify([wf(), wf()]));
-    arrange();
-    const list = await loadWorkflowList();
-    expect(list).toHaveLength(count);
-    if (count) expect(list[0].edges.map((e) => [e.source, e.target])).toEqual([['a', 'b']]);
-    expect(invoke).toHaveBeenCalledWith('load_workflows', {});
+    invoke.mockResolvedValue([wf()]);
+    startWorkflowListLoad();
+    startWorkflowListLoad();
+    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(await loadWorkflowList()).toHaveLength(1);
+    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(await loadWorkflowList()).toHaveLength(1);
+    expect(invoke).toHaveBeenCalledTimes(2);
   });
 
   it.each<[string, string | undefined, number]>([

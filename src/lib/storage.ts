@@ -12,11 +12,23 @@ function storage(): Storage | undefined {
   }
 }
 
+// The list's read that the page starts before its interface has loaded; the first load takes it.
+let earlyLoad: Promise<unknown> | null = null;
+
+export function startWorkflowListLoad(): void {
+  if (earlyLoad || !isNativeShell()) return;
+  earlyLoad = safeInvoke('load_workflows');
+  // Its failure is reported by the load that takes it.
+  earlyLoad.catch(() => {});
+}
+
 export async function loadWorkflowList(): Promise<Workflow[]> {
   let raw: unknown = [];
   if (isNativeShell()) {
+    const started = earlyLoad;
+    earlyLoad = null;
     try {
-      const answer = await safeInvoke('load_workflows');
+      const answer = await (started ?? safeInvoke('load_workflows'));
       raw = Array.isArray(answer) ? answer : [];
     } catch (e) {
       console.error('load_workflows failed:', e);

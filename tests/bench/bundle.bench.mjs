@@ -1,6 +1,7 @@
 // Size of the script the window loads before the interface can start: the entry module of the UI build
-// and every module it imports up front (the page preloads those), beside the goal; then what loads later,
-// on first use. Reads the dist folder that make build left.
+// and every module it imports up front (the page preloads those, and the entry asks for the interface
+// itself at once, after its first call), beside the goal; then what loads later, on first use. Reads the
+// dist folder that make build left.
 import { brotliCompressSync, constants } from 'node:zlib';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { basename, join, resolve } from 'node:path';
@@ -24,6 +25,12 @@ const staticImports = (path) =>
   [...readFileSync(path, 'utf8').matchAll(/(?:^|[;\n}])\s*import\s*(?:[^'"();]*?\sfrom\s*)?["'](\.\/[^"']+\.js)["']/g)].map((m) =>
     join(DIST, 'assets', basename(m[1])),
   );
+// The files an entry module's own dynamic imports load (the build lists them in the entry): the entry
+// runs them as it starts.
+const entryDynamicImports = (path) => {
+  const list = /__vite__mapDeps=[^\n]*?m\.f=\[([^\]]*)\]/.exec(readFileSync(path, 'utf8'))?.[1] ?? '';
+  return [...list.matchAll(/["'](assets\/[^"']+\.js)["']/g)].map((m) => join(DIST, m[1]));
+};
 const initial = new Set();
 const visit = (path) => {
   if (initial.has(path) || !existsSync(path)) return;
@@ -31,6 +38,7 @@ const visit = (path) => {
   for (const dep of staticImports(path)) visit(dep);
 };
 for (const u of [...entry, ...preloaded]) visit(file(u));
+for (const u of entry) for (const dep of entryDynamicImports(file(u))) visit(dep);
 
 const kb = (n) => (n / 1000).toFixed(1);
 const brotli = (buf) => brotliCompressSync(buf, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;

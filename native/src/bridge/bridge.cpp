@@ -37,7 +37,10 @@ Bridge::Bridge(config::AppContext& context, std::set<std::string> plugins, bool 
       gate_(context.permissions, sealed(context), context.config.windows.front().label),
       plugins_(context, std::move(plugins), automation, listeners_, app, host) {}
 
-void Bridge::start(platform::CommandHandler handler) { commands_.start(std::move(handler)); }
+void Bridge::start(platform::CommandHandler handler, platform::AtOnceCommands at_once) {
+    at_once_ = std::move(at_once);
+    commands_.start(std::move(handler));
+}
 
 void Bridge::receive(const std::optional<std::string>& text, std::string_view page_uri,
                      std::shared_ptr<platform::Responder> r) {
@@ -66,7 +69,8 @@ void Bridge::receive(const std::optional<std::string>& text, std::string_view pa
     if (!env->bytes_payload) call.args = std::move(env->args);
     call.responder = std::move(r);
     call.app = &app_;
-    commands_.push(std::move(call));
+    const bool at_once = at_once_ && at_once_(call.name);
+    commands_.push(std::move(call), at_once);
 }
 
 NavigationVerdict Bridge::judge_navigation(const Navigation& nav) const {

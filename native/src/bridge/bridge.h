@@ -27,8 +27,9 @@ public:
     Bridge(config::AppContext& context, std::set<std::string> plugins, bool automation, platform::App& app,
            ShellHost& host);
 
-    // Serves the program's commands from here on; calls that came earlier waited.
-    void start(platform::CommandHandler handler);
+    // Serves the program's commands from here on; calls that came earlier waited. A call that at_once
+    // names is served on the receiving thread when the sequence is idle.
+    void start(platform::CommandHandler handler, platform::AtOnceCommands at_once = {});
 
     // One message of the page. text: what it posted, when that was a string; page_uri: the address the
     // window shows. Answered through r, now or later, from any thread.
@@ -51,6 +52,7 @@ private:
     Gate gate_;
     PluginTable plugins_;
     CommandSequence commands_;
+    platform::AtOnceCommands at_once_;
     std::atomic<bool> first_call_seen_{false};
 };
 

@@ -16,16 +16,33 @@ CommandSequence::~CommandSequence() {
 }
 
 void CommandSequence::start(platform::CommandHandler handler) {
-    handler_ = std::move(handler);
+    {
+        std::lock_guard lock(mu_);
+        handler_ = std::move(handler);
+        started_ = true;
+    }
     thread_ = std::thread([this] { loop(); });
 }
 
-void CommandSequence::push(platform::Call call) {
+void CommandSequence::push(platform::Call call, bool at_once) {
     {
         std::lock_guard lock(mu_);
-        queue_.push_back(std::move(call));
+        if (!at_once || !started_ || busy_ || !queue_.empty() || stopping_) {
+            queue_.push_back(std::move(call));
+            cv_.notify_one();
+            return;
+        }
+        busy_ = true;  // the sequence's turn is ours until this call has been served
     }
-    cv_.notify_one();
+    serve(std::move(call));
+    bool queued_meanwhile;
+    {
+        std::lock_guard lock(mu_);
+        busy_ = false;
+        queued_meanwhile = !queue_.empty();
+    }
+    // Only then: waking the thread for nothing costs what serving here saved.
+    if (queued_meanwhile) cv_.notify_one();
 }
 
 void CommandSequence::loop() {
@@ -34,20 +51,27 @@ void CommandSequence::loop() {
         platform::Call call;
         {
             std::unique_lock lock(mu_);
-            cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            cv_.wait(lock, [this] { return stopping_ || (!busy_ && !queue_.empty()); });
             if (stopping_) return;
             call = std::move(queue_.front());
             queue_.pop_front();
+            busy_ = true;
         }
-        std::string name = call.name;
-        std::shared_ptr<platform::Responder> responder = call.responder;
-        try {
-            if (!handler_ || !handler_(std::move(call))) responder->reject("Command " + name + " not found");
-        } catch (const std::exception& e) {
-            responder->reject(e.what());
-        } catch (...) {
-            responder->reject("the command failed");
-        }
+        serve(std::move(call));
+        std::lock_guard lock(mu_);
+        busy_ = false;
+    }
+}
+
+void CommandSequence::serve(platform::Call call) {
+    std::string name = call.name;
+    std::shared_ptr<platform::Responder> responder = call.responder;
+    try {
+        if (!handler_ || !handler_(std::move(call))) responder->reject("Command " + name + " not found");
+    } catch (const std::exception& e) {
+        responder->reject(e.what());
+    } catch (...) {
+        responder->reject("the command failed");
     }
 }
 

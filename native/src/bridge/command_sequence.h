@@ -1,6 +1,8 @@
 #pragma once
 // The command thread: the dispatcher's commands served one at a time, in delivery order, off the window's
-// thread so that the window keeps painting during a long command.
+// thread so that the window keeps painting during a long command. A command that answers at once from
+// memory is served on the caller's thread instead when nothing else is waiting or running: handing it to
+// the sleeping command thread and back would cost more than the command itself.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -20,15 +22,18 @@ public:
 
     // Starts the thread; calls pushed before wait for it.
     void start(platform::CommandHandler handler);
-    // Any thread.
-    void push(platform::Call call);
+    // Any thread. at_once: the command answers at once and may run right here, when the sequence is idle.
+    void push(platform::Call call, bool at_once = false);
 
 private:
     void loop();
+    void serve(platform::Call call);
     platform::CommandHandler handler_;
     std::mutex mu_;
     std::condition_variable cv_;
     std::deque<platform::Call> queue_;
+    bool started_ = false;
+    bool busy_ = false;  // a command is running, on the thread or on a caller's
     bool stopping_ = false;
     std::thread thread_;
 };

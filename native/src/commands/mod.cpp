@@ -287,7 +287,21 @@ static_assert([] {
     return true;
 }());
 
+// The web load flag, polled by the page while a page loads.
+constexpr std::string_view kAtOnce[] = {"check_web_load_status", "reset_web_load_status"};
+static_assert([] {
+    for (auto name : kAtOnce)
+        if (!find_command(name)) return false;
+    return true;
+}());
+
 }  // namespace
+
+bool answers_at_once(std::string_view name) {
+    for (auto n : kAtOnce)
+        if (n == name) return true;
+    return false;
+}
 
 bool handle_invoke(Call call) {
     const Command* cmd = find_command(call.name);

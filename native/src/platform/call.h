@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "json/value.h"
 #include "platform/app.h"
@@ -29,5 +30,8 @@ struct Call {
 // The program's dispatcher as the shell sees it: true when it took the call (and answers it, now or
 // later); false for a name it does not know, which the shell answers with "Command {} not found".
 using CommandHandler = std::function<bool(Call)>;
+// The dispatcher's commands that answer at once from memory and never wait on anything: the shell may serve
+// such a call on the window's thread when no other command is waiting or running.
+using AtOnceCommands = std::function<bool(std::string_view name)>;
 
 }  // namespace larkspur::platform

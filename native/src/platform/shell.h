@@ -28,8 +28,9 @@ public:
         setup_ = std::move(hook);
         return *this;
     }
-    ShellBuilder& invoke_handler(CommandHandler handler) {
+    ShellBuilder& invoke_handler(CommandHandler handler, AtOnceCommands at_once = {}) {
         invoke_ = std::move(handler);
+        at_once_ = std::move(at_once);
         return *this;
     }
     const std::vector<std::string>& plugins() const { return plugins_; }
@@ -41,6 +42,7 @@ private:
     std::vector<std::string> plugins_;
     std::function<void(App&)> setup_;
     CommandHandler invoke_;
+    AtOnceCommands at_once_;
 };
 
 }  // namespace larkspur::platform

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "support/blocking_pool.h"
 #include "text/os_error.h"
 
 namespace larkspur::files {
@@ -52,6 +53,8 @@ const char* kind_of(mode_t mode) {
 }
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
+// How much a write lets pile up in memory before it hands it to the disk.
+constexpr off_t kWriteBehind = off_t(1) << 20;
 constexpr size_t kTemporaryLetters = 6;
 // A leftover changed this recently may be a writer's that has not locked it yet.
 constexpr auto kLeftoverAge = std::chrono::seconds(10);
@@ -172,13 +175,26 @@ Status write_atomically_from(const fs::path& path, const std::function<void(cons
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
     }
     int e = 0;
+    // The disk starts on what is written while the rest is still being produced, so that the fsync below
+    // waits only for the last of it.
+    off_t written = 0, started = 0;
     produce([&](std::string_view piece) {
         if (!e) e = write_all(fd, piece);
-        return e == 0;
+        if (e) return false;
+        written += off_t(piece.size());
+        if (written - started >= kWriteBehind) {
+            ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
+        }
+        return true;
     });
     if (!e && ::fsync(fd) != 0) e = errno;
     if (::close(fd) != 0 && !e) e = errno;
+    // The file being replaced is let go of after the rename and off this thread: freeing a large file's
+    // blocks (and discarding them, on this kind of disk) would hold the save about as long as its fsync.
+    const int replaced = e ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (!e && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
+    if (replaced >= 0) BlockingPool::shared().submit([replaced] { ::close(replaced); });
     if (e) {
         ::unlink(tmp.c_str());
         return os_error(e);

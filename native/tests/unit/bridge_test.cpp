@@ -399,3 +399,57 @@ TEST(CommandSequence, ABytesPayloadReachesTheDispatcherWithoutArguments) {
     EXPECT_TRUE(seen->bytes_payload);
     EXPECT_FALSE(seen->args);
 }
+
+TEST(CommandSequence, AnAtOnceCommandIsServedOnTheCallersThreadOnlyWhenNothingElseWaits) {
+    Rig rig;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool release = false;
+    std::vector<std::pair<std::string, bool>> served;  // name, on the caller's thread
+    const auto caller = std::this_thread::get_id();
+    rig.bridge.start(
+        [&](platform::Call c) {
+            if (c.name == "slow") {
+                std::unique_lock g(mu);
+                cv.wait(g, [&] { return release; });
+            }
+            {
+                std::lock_guard g(mu);
+                served.emplace_back(c.name, std::this_thread::get_id() == caller);
+            }
+            c.responder->resolve(json::quote(c.name));
+            return true;
+        },
+        [](std::string_view name) { return name == "quick"; });
+    auto send = [&](const std::string& name) {
+        auto a = std::make_shared<Answer>();
+        rig.bridge.receive("{\"cmd\":" + json::quote(name) + ",\"args\":{},\"seal\":\"" + rig.seal + "\"}", kOwnPage, a);
+        return a;
+    };
+
+    // Idle: answered before receive returns, on this thread.
+    auto first = send("quick");
+    {
+        std::lock_guard g(first->mu);
+        EXPECT_EQ(first->answers, 1);
+    }
+    EXPECT_EQ(first->wait(), "r\"quick\"");
+    // Behind a running command and a waiting one: it waits its turn on the command thread.
+    auto slow = send("slow");
+    auto other = send("other");
+    auto second = send("quick");
+    {
+        std::lock_guard g(mu);
+        release = true;
+    }
+    cv.notify_all();
+    EXPECT_EQ(slow->wait(), "r\"slow\"");
+    EXPECT_EQ(other->wait(), "r\"other\"");
+    EXPECT_EQ(second->wait(), "r\"quick\"");
+    // A plain command never runs here.
+    EXPECT_EQ(send("other")->wait(), "r\"other\"");
+    std::lock_guard g(mu);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"quick", true}, {"slow", false}, {"other", false}, {"quick", false}, {"other", false}};
+    EXPECT_EQ(served, expected);
+}

@@ -173,6 +173,12 @@ TEST(Dispatcher, NamesMatchWholeAndCaseSensitive) {
     EXPECT_TRUE(invoke(app, "request_screen_recording_permission", "{}").matched);
 }
 
+TEST(Dispatcher, OnlyTheWebLoadFlagAnswersAtOnce) {
+    for (const char* name : {"check_web_load_status", "reset_web_load_status"}) EXPECT_TRUE(answers_at_once(name)) << name;
+    for (const char* name : {"check_browser_dom_ready", "load_workflows", "web_navigate", "check_web_load_status ", ""})
+        EXPECT_FALSE(answers_at_once(name)) << name;
+}
+
 TEST(Dispatcher, BytesPayloadIsRefusedPerKey) {
     NullApp app;
     auto out = invoke(app, "execute_shell_command", "", /*bytes=*/true);

@@ -177,11 +177,12 @@ private:
 class GtkShell : public App, public bridge::ShellHost {
 public:
     GtkShell(config::AppContext ctx, ShellOptions opts, std::vector<std::string> plugins,
-             std::function<void(App&)> setup, CommandHandler invoke)
+             std::function<void(App&)> setup, CommandHandler invoke, AtOnceCommands at_once)
         : ctx_(std::move(ctx)),
           opts_(std::move(opts)),
           setup_(std::move(setup)),
           invoke_(std::move(invoke)),
+          at_once_(std::move(at_once)),
           updater_(ctx_.config.plugins.updater, ctx_.package.version),
           bridge_(ctx_, std::set<std::string>(plugins.begin(), plugins.end()), opts_.automation, *this, *this) {}
 
@@ -233,6 +234,8 @@ public:
 
 private:
     void build_window();
+    void start_after_first_frame();
+    void finish_start();
     void call_page(const char* body, const std::vector<std::pair<std::string, std::string>>& args);
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
     void serve(WebKitURISchemeRequest* req);
@@ -247,6 +250,7 @@ private:
     ShellOptions opts_;
     std::function<void(App&)> setup_;
     CommandHandler invoke_;
+    AtOnceCommands at_once_;
     Updater updater_;
     bridge::Bridge bridge_;
 
@@ -255,7 +259,9 @@ private:
     WebKitWebContext* web_ctx_ = nullptr;
     std::unique_ptr<MainWindow> window_;
     std::string served_policy_;
-    int exit_code_ = 0;  // main thread only
+    bool started_ = false;  // main thread only
+    gulong first_draw_handler_ = 0;
+    int exit_code_ = 0;     // main thread only
 };
 
 void GtkShell::call_page(const char* body, const std::vector<std::pair<std::string, std::string>>& args) {
@@ -494,18 +500,45 @@ int GtkShell::run() {
     webkit_web_view_load_uri(view_, (app_page_prefix() + ctx_.config.windows.front().url).c_str());
 #endif
     gtk_widget_show_all(gtk_window_);
-    if (setup_) setup_(*this);
-    // Calls that arrive before this point wait in the queue.
-    bridge_.start(invoke_);
+    start_after_first_frame();
     gtk_main();
     return exit_code_;
+}
+
+// The setup hook (hotkeys, the recorder's tap, the background threads) runs once the window has painted
+// its first frame, so that none of it holds that frame back; should the window not paint, it runs all the
+// same after a while.
+constexpr guint kSetupAtLatestMs = 1000;
+
+void GtkShell::start_after_first_frame() {
+    static const GSourceFunc finish = [](gpointer self) -> gboolean {
+        static_cast<GtkShell*>(self)->finish_start();
+        return G_SOURCE_REMOVE;
+    };
+    first_draw_handler_ = g_signal_connect_after(
+        gtk_window_, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer self) -> gboolean {
+            auto* shell = static_cast<GtkShell*>(self);
+            g_signal_handler_disconnect(w, shell->first_draw_handler_);
+            g_idle_add(finish, self);  // once the frame in progress is done
+            return FALSE;
+        }),
+        this);
+    g_timeout_add(kSetupAtLatestMs, finish, this);
+}
+
+void GtkShell::finish_start() {
+    if (started_) return;
+    started_ = true;
+    if (setup_) setup_(*this);
+    // Calls that arrive before this point wait in the queue.
+    bridge_.start(invoke_, at_once_);
 }
 
 }  // namespace
 
 int ShellBuilder::run(config::AppContext context, ShellOptions options) {
     // The shell lives until the process ends: background threads hold it.
-    auto* shell = new GtkShell(std::move(context), std::move(options), plugins_, setup_, invoke_);
+    auto* shell = new GtkShell(std::move(context), std::move(options), plugins_, setup_, invoke_, at_once_);
     return shell->run();
 }
 
