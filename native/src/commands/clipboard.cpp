@@ -17,7 +17,7 @@ constexpr std::string_view kImageMarkers[] = {
 }  // namespace
 
 Result<bool> clipboard_has_image(platform::App&) {
-    auto run = run_osascript(CLIPBOARD_INFO_SCRIPT);
+    auto run = run_osascript(kClipboardInfoScript);
     if (!run.ok()) return err("clipboard info 실패: " + run.error());
     if (!run->ok) return err("clipboard info 실패: " + run->err);
     const std::string info = text::to_lower(run->out);

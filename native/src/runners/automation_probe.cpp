@@ -24,7 +24,7 @@ bool probe_automation_permission(bool forced) {
     const int64_t last = g_automation_probed_at_ms.load();
     if (!forced && last >= 1 && now - last < 15000) return false;
     g_automation_probed_at_ms = now;
-    auto run = run_osascript(AUTOMATION_PROBE_SCRIPT, OsascriptLimit::query);
+    auto run = run_osascript(kAutomationProbeScript, OsascriptLimit::query);
     if (!run) return false;
     // A probe that hung tells nothing either way.
     if (run->timed_out) return false;

@@ -25,7 +25,7 @@ std::optional<std::string> frontmost_app_name() {
         std::lock_guard lock(g_frontmost.mutex);
         if (g_frontmost.value) return g_frontmost.value;
     }
-    auto run = run_osascript(FRONTMOST_APP_SCRIPT, OsascriptLimit::query);
+    auto run = run_osascript(kFrontmostAppScript, OsascriptLimit::query);
     if (!run || !run->ok) return std::nullopt;
     std::string name(text::trim(run->out));
     if (name.empty()) return std::nullopt;

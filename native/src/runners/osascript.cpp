@@ -15,9 +15,8 @@ constexpr std::chrono::milliseconds kQueryTimeout{5000};
 Result<OsascriptRun> run_osascript(const std::string& script, OsascriptLimit limit) {
     platform::ProcessOptions options;
     if (limit == OsascriptLimit::query) options.timeout = kQueryTimeout;
-    auto run = platform::run_process({"osascript", "-e", script}, options);
-    if (!run) return err(run.error());
-    return OsascriptRun{run->success(), run->timed_out, text::from_utf8_lossy(run->out), text::from_utf8_lossy(run->err)};
+    auto run = TRY(platform::run_process({"osascript", "-e", script}, options));
+    return OsascriptRun{run.success(), run.timed_out, text::from_utf8_lossy(run.out), text::from_utf8_lossy(run.err)};
 }
 
 }  // namespace larkspur

@@ -30,11 +30,11 @@ Result<std::string> applescript_output(const std::string& script) {
 
 Result<std::string> run_shell_command(const std::string& command) {
     platform::ProcessOptions options;
-    options.max_output = SHELL_OUTPUT_LIMIT;
+    options.max_output = kShellOutputLimit;
     // After "--" a command that begins with "-" is still the command, not an option of sh.
     auto run = platform::run_process({"sh", "-c", "--", command}, options);
     if (run && run->success()) return text::from_utf8_lossy(run->out);
-    if (run && run->capped) return err(SHELL_OUTPUT_LIMIT_ERROR);
+    if (run && run->capped) return err(kShellOutputLimitError);
     if (!run) return err("Failed to execute command: " + run.error());
     return err(text::from_utf8_lossy(run->err));
 }

@@ -6,7 +6,7 @@
 
 namespace larkspur::recorder {
 
-const std::string FOCUSED_ELEMENT_SCRIPT = R"(tell application "System Events"
+const std::string kFocusedElementScript = R"(tell application "System Events"
 	try
 		set frontProc to first application process whose frontmost is true
 		set el to value of attribute "AXFocusedUIElement" of frontProc
@@ -47,7 +47,7 @@ const std::string FOCUSED_ELEMENT_SCRIPT = R"(tell application "System Events"
 	end try
 end tell)";
 
-const std::string SECURE_FIELD_SCRIPT = R"(tell application "System Events"
+const std::string kSecureFieldScript = R"(tell application "System Events"
 	try
 		set frontProc to first application process whose frontmost is true
 		set el to value of attribute "AXFocusedUIElement" of frontProc
@@ -79,7 +79,7 @@ std::optional<std::string> tab_query_script(const std::string& browser) {
 }
 
 // Credential fields: their text is the secret itself.
-const std::string PAGE_PROBE_SCRIPT =
+const std::string kPageProbeScript =
     "(function(){"
     "var el=document.activeElement||document.body;"
     "var isEl=!!el&&el.nodeType===1;"
@@ -110,11 +110,11 @@ const std::string PAGE_PROBE_SCRIPT =
 
 std::optional<std::string> page_probe_wrapper(const std::string& browser) {
     // Safari and Chrome run it as the web actions run theirs; Arc takes Chrome's statements.
-    if (text::to_lower(browser) == "safari") return web::wrap_page_script(web::Browser::safari, PAGE_PROBE_SCRIPT);
-    if (browser == "Google Chrome") return web::wrap_page_script(web::Browser::chrome, PAGE_PROBE_SCRIPT);
+    if (text::to_lower(browser) == "safari") return web::wrap_page_script(web::Browser::safari, kPageProbeScript);
+    if (browser == "Google Chrome") return web::wrap_page_script(web::Browser::chrome, kPageProbeScript);
     if (browser == "Arc")
         return "tell application \"Arc\"\ntell active tab of front window\nexecute javascript \"" +
-               escape_string_literal(PAGE_PROBE_SCRIPT) + "\"\nend tell\nend tell";
+               escape_string_literal(kPageProbeScript) + "\"\nend tell\nend tell";
     return std::nullopt;
 }
 

@@ -14,11 +14,11 @@ std::string open_app_block_script(const std::string& app_name);
 
 std::string notification_script(const std::string& title, const std::string& message);
 
-inline constexpr const char* FRONTMOST_APP_SCRIPT =
+inline constexpr const char* kFrontmostAppScript =
     "tell application \"System Events\" to get name of first application process whose frontmost is true";
-inline constexpr const char* AUTOMATION_PROBE_SCRIPT = "tell application \"System Events\" to get name";
+inline constexpr const char* kAutomationProbeScript = "tell application \"System Events\" to get name";
 
 // What clipboard_has_image asks osascript; an error reads as an empty clipboard.
-inline constexpr const char* CLIPBOARD_INFO_SCRIPT = "try\nclipboard info\non error\nreturn \"\"\nend try";
+inline constexpr const char* kClipboardInfoScript = "try\nclipboard info\non error\nreturn \"\"\nend try";
 
 }  // namespace larkspur

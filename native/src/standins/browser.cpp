@@ -59,16 +59,13 @@ Outcome run_in_active_tab(const std::string& page_script) {
 }
 
 Result<std::string> open_tab(Browser& browser, const std::string& url) {
-    auto session = browser.browser_session();
-    if (!session) return err(session.error());
+    auto session = TRY(browser.browser_session());
     json::Value params = json::Value::object();
     params.set("url", json::Value(url));
-    auto made = session->call("Target.createTarget", std::move(params));
-    if (!made) return err(made.error());
-    const std::string id = string_member(*made, "targetId");
+    const std::string id = string_member(TRY(session.call("Target.createTarget", std::move(params))), "targetId");
     json::Value activate = json::Value::object();
     activate.set("targetId", json::Value(id));
-    (void)session->call("Target.activateTarget", std::move(activate));
+    (void)session.call("Target.activateTarget", std::move(activate));
     return id;
 }
 

@@ -108,10 +108,9 @@ std::optional<ActivePort> read_active_port(const std::string& folder) {
 }
 
 Result<json::Value> get_json(uint16_t port, const std::string& path) {
-    auto r = loopback_get(port, path, kRequestLimit);
-    if (!r) return err(r.error());
-    if (r->status != 200) return err("the browser answered " + std::to_string(r->status) + " to " + path);
-    auto parsed = json::parse(r->body);
+    auto r = TRY(loopback_get(port, path, kRequestLimit));
+    if (r.status != 200) return err("the browser answered " + std::to_string(r.status) + " to " + path);
+    auto parsed = json::parse(r.body);
     if (auto* e = std::get_if<json::Error>(&parsed)) return err("the browser's answer is not JSON: " + e->message);
     return std::move(std::get<json::Value>(parsed));
 }
@@ -151,11 +150,10 @@ Result<Browser> Browser::find() {
 }
 
 Result<std::vector<PageTarget>> Browser::pages() {
-    auto list = get_json(port_, "/json/list");
-    if (!list) return err(list.error());
+    auto list = TRY(get_json(port_, "/json/list"));
     std::vector<PageTarget> out;
-    if (!list->is_array()) return out;
-    for (const auto& t : list->as_array()) {
+    if (!list.is_array()) return out;
+    for (const auto& t : list.as_array()) {
         if (string_member(t, "type") != "page" || !safe_id(string_member(t, "id"))) continue;
         out.push_back({string_member(t, "id"), string_member(t, "url"), string_member(t, "title")});
     }
@@ -163,26 +161,20 @@ Result<std::vector<PageTarget>> Browser::pages() {
 }
 
 Result<DevToolsSession> Browser::browser_session() {
-    auto ws = WebSocket::connect(port_, browser_path_, kConnectLimit);
-    if (!ws) return err(ws.error());
-    return DevToolsSession(std::move(*ws));
+    return DevToolsSession(TRY(WebSocket::connect(port_, browser_path_, kConnectLimit)));
 }
 
 Result<DevToolsSession> Browser::page_session(const PageTarget& page) {
-    auto ws = WebSocket::connect(port_, "/devtools/page/" + page.id, kConnectLimit);
-    if (!ws) return err(ws.error());
-    return DevToolsSession(std::move(*ws));
+    return DevToolsSession(TRY(WebSocket::connect(port_, "/devtools/page/" + page.id, kConnectLimit)));
 }
 
 Result<json::Value> DevToolsSession::call(std::string_view method, json::Value params) {
     const int64_t id = next_id_++;
     json::Value message = json::Value::object();
     message.set("id", json::Value(id)).set("method", json::Value(method)).set("params", std::move(params));
-    if (auto sent = ws_.send_text(json::write_compact(message)); !sent) return err(sent.error());
+    TRY(ws_.send_text(json::write_compact(message)));
     for (;;) {
-        auto text = ws_.receive_text();
-        if (!text) return err(text.error());
-        auto parsed = json::parse(*text);
+        auto parsed = json::parse(TRY(ws_.receive_text()));
         if (!std::holds_alternative<json::Value>(parsed)) continue;
         json::Value& answer = std::get<json::Value>(parsed);
         const json::Value* got = answer.find("id");

@@ -77,8 +77,8 @@ const std::vector<ScriptForm>& script_forms() {
     using Slots = std::vector<std::string>;
     using web::Browser;
     static const std::vector<ScriptForm> forms = {
-        {"frontmost application", 0, [](const Slots&) { return std::string(FRONTMOST_APP_SCRIPT); }, frontmost_application},
-        {"Automation probe", 0, [](const Slots&) { return std::string(AUTOMATION_PROBE_SCRIPT); }, automation_probe},
+        {"frontmost application", 0, [](const Slots&) { return std::string(kFrontmostAppScript); }, frontmost_application},
+        {"Automation probe", 0, [](const Slots&) { return std::string(kAutomationProbeScript); }, automation_probe},
         {"notification", 2, [](const Slots& s) { return notification_script(s[0], s[1]); }, show_notification},
         {"launch an application", 1, [](const Slots& s) { return *system_app_script("launch", s[0]); }, launch_application},
         {"quit an application", 1, [](const Slots& s) { return *system_app_script("quit", s[0]); }, quit_application},
@@ -89,7 +89,7 @@ const std::vector<ScriptForm>& script_forms() {
          zoom_front_window},
         {"miniaturize the front window", 1, [](const Slots& s) { return *system_app_script("minimize", s[0]); },
          miniaturize_front_window},
-        {"clipboard info", 0, [](const Slots&) { return std::string(CLIPBOARD_INFO_SCRIPT); }, clipboard_info},
+        {"clipboard info", 0, [](const Slots&) { return std::string(kClipboardInfoScript); }, clipboard_info},
         {"set the clipboard", 1, [](const Slots& s) { return web::clipboard_script(s[0]); }, set_clipboard_text},
         {"Chrome page script", 1, [](const Slots& s) { return web::wrap_page_script(Browser::chrome, s[0]); },
          chrome_execute_javascript},
@@ -107,8 +107,8 @@ const std::vector<ScriptForm>& script_forms() {
         {"Safari navigate in a new tab", 1,
          [](const Slots& s) { return web::navigate_script(Browser::safari, s[0], true); }, safari_not_available},
         // The recorder's own queries.
-        {"recorder: focused element", 0, [](const Slots&) { return recorder::FOCUSED_ELEMENT_SCRIPT; }, focused_element},
-        {"recorder: secure field", 0, [](const Slots&) { return recorder::SECURE_FIELD_SCRIPT; }, secure_field_focused},
+        {"recorder: focused element", 0, [](const Slots&) { return recorder::kFocusedElementScript; }, focused_element},
+        {"recorder: secure field", 0, [](const Slots&) { return recorder::kSecureFieldScript; }, secure_field_focused},
         {"recorder: Chrome tab", 0, [](const Slots&) { return *recorder::tab_query_script("Google Chrome"); },
          chrome_front_tab},
         {"recorder: Safari tab", 0, [](const Slots&) { return *recorder::tab_query_script("Safari"); },

@@ -80,9 +80,7 @@ Result<bool> read_some(int fd, std::string& buffer, Deadline until) {
 // At least n bytes in the buffer.
 Status fill(int fd, std::string& buffer, size_t n, Deadline until) {
     while (buffer.size() < n) {
-        auto more = read_some(fd, buffer, until);
-        if (!more) return err(more.error());
-        if (!*more) return err("the browser closed the connection");
+        if (!TRY(read_some(fd, buffer, until))) return err("the browser closed the connection");
     }
     return ok_status();
 }
@@ -119,7 +117,7 @@ Result<std::string> read_head(int fd, std::string& buffer, Deadline until, const
     size_t end;
     while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
         if (buffer.size() > kMaxHead) return err(too_long);
-        if (auto got = fill(fd, buffer, buffer.size() + 1, until); !got) return err(got.error());
+        TRY(fill(fd, buffer, buffer.size() + 1, until));
     }
     std::string head = buffer.substr(0, end + 2);
     buffer.erase(0, end + 4);
@@ -172,20 +170,15 @@ Status WebSocket::fill(size_t n, std::optional<std::chrono::steady_clock::time_p
 
 Result<WebSocket> WebSocket::connect(uint16_t port, const std::string& path, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    auto socket = Socket::connect(port);
-    if (!socket) return err(socket.error());
-    const int fd = socket->fd();
-    WebSocket ws(socket->release());
-    auto nonce = crypto::random_bytes(16);
-    if (!nonce) return err(nonce.error());
-    const std::string key = crypto::base64_encode(*nonce);
+    auto socket = TRY(Socket::connect(port));
+    const int fd = socket.fd();
+    WebSocket ws(socket.release());
+    const std::string key = crypto::base64_encode(TRY(crypto::random_bytes(16)));
     const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                 "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                                 "\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    if (auto sent = write_all(fd, request); !sent) return err(sent.error());
-    auto read = read_head(fd, ws.buffer_, until, "the browser's answer to the upgrade is too long");
-    if (!read) return err(read.error());
-    const std::string& head = *read;
+    TRY(write_all(fd, request));
+    const std::string head = TRY(read_head(fd, ws.buffer_, until, "the browser's answer to the upgrade is too long"));
     if (!head.starts_with("HTTP/1.1 101"))
         return err("the browser refused the connection: " + head.substr(0, head.find("\r\n")));
     if (header_value(head, "Sec-WebSocket-Accept") != crypto::base64_encode(sha1(key + kAcceptSuffix)))
@@ -207,12 +200,11 @@ Status WebSocket::send_frame(uint8_t opcode, std::string_view payload) {
         frame += char(0x80 | 127);
         for (int shift = 56; shift >= 0; shift -= 8) frame += char((n >> shift) & 0xff);
     }
-    auto mask = crypto::random_bytes(4);
-    if (!mask) return err(mask.error());
-    frame += *mask;
+    const std::string mask = TRY(crypto::random_bytes(4));
+    frame += mask;
     const size_t from = frame.size();
     frame += payload;
-    for (size_t i = 0; i < n; ++i) frame[from + i] = char(frame[from + i] ^ (*mask)[i % 4]);
+    for (size_t i = 0; i < n; ++i) frame[from + i] = char(frame[from + i] ^ mask[i % 4]);
     return write_all(fd_, frame);
 }
 
@@ -221,7 +213,7 @@ Status WebSocket::send_text(std::string_view message) { return send_frame(0x1, m
 Result<std::string> WebSocket::receive_text() {
     std::string message;
     for (;;) {
-        if (auto got = fill(2, std::nullopt); !got) return err(got.error());
+        TRY(fill(2, std::nullopt));
         const uint8_t b0 = uint8_t(buffer_[0]), b1 = uint8_t(buffer_[1]);
         const bool fin = b0 & 0x80;
         const uint8_t opcode = b0 & 0x0f;
@@ -229,7 +221,7 @@ Result<std::string> WebSocket::receive_text() {
         size_t at = 2;
         if (n == 126 || n == 127) {
             const size_t extra = n == 126 ? 2 : 8;
-            if (auto got = fill(at + extra, std::nullopt); !got) return err(got.error());
+            TRY(fill(at + extra, std::nullopt));
             n = 0;
             for (size_t i = 0; i < extra; ++i) n = (n << 8) | uint8_t(buffer_[at + i]);
             at += extra;
@@ -238,14 +230,14 @@ Result<std::string> WebSocket::receive_text() {
         const bool masked = b1 & 0x80;
         const size_t key_at = at;
         if (masked) at += 4;
-        if (auto got = fill(at + n, std::nullopt); !got) return err(got.error());
+        TRY(fill(at + n, std::nullopt));
         std::string payload = buffer_.substr(at, size_t(n));
         if (masked)
             for (size_t i = 0; i < payload.size(); ++i) payload[i] = char(payload[i] ^ buffer_[key_at + i % 4]);
         buffer_.erase(0, at + size_t(n));
         if (opcode == 0x8) return err("the browser closed the connection");
         if (opcode == 0x9) {
-            if (auto sent = send_frame(0xA, payload); !sent) return err(sent.error());
+            TRY(send_frame(0xA, payload));
             continue;
         }
         if (opcode == 0xA) continue;

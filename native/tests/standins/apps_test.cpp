@@ -151,7 +151,7 @@ TEST_F(AppsTest, AUsersOwnAppleScriptIsRefused) {
 
 TEST_F(AppsTest, TheAutomationProbeIsGranted) {
     // The stand-in performs the probe's own form (an unknown form would also read as granted below).
-    auto answered = run_applescript(AUTOMATION_PROBE_SCRIPT);
+    auto answered = run_applescript(kAutomationProbeScript);
     ASSERT_TRUE(answered.ok()) << answered.error();
     EXPECT_EQ(answered.value(), "System Events\n");
     reset_automation_probe_for_tests();

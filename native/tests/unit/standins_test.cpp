@@ -50,8 +50,8 @@ TEST(ScriptForms, TheCoresScriptsComeBackWithTheirTexts) {
         std::vector<std::string> slots;
     };
     const Case cases[] = {
-        {FRONTMOST_APP_SCRIPT, "frontmost application", {}},
-        {AUTOMATION_PROBE_SCRIPT, "Automation probe", {}},
+        {kFrontmostAppScript, "frontmost application", {}},
+        {kAutomationProbeScript, "Automation probe", {}},
         {notification_script("제목 \"t\"", text), "notification", {"제목 \"t\"", text}},
         {*system_app_script("Open", name), "launch an application", {name}},
         {*system_app_script("terminate", name), "quit an application", {name}},
@@ -60,7 +60,7 @@ TEST(ScriptForms, TheCoresScriptsComeBackWithTheirTexts) {
         {open_app_block_script(name), "activate an application", {name}},
         {*system_app_script("maximize", name), "zoom the front window", {name}},
         {*system_app_script("Minimize", name), "miniaturize the front window", {name}},
-        {CLIPBOARD_INFO_SCRIPT, "clipboard info", {}},
+        {kClipboardInfoScript, "clipboard info", {}},
         {web::clipboard_script(text), "set the clipboard", {text}},
         {web::wrap_page_script(web::Browser::chrome, page), "Chrome page script", {page}},
         {web::wrap_page_script(web::Browser::chrome, web::extract_page_script("og", "")), "Chrome page script",
@@ -72,13 +72,13 @@ TEST(ScriptForms, TheCoresScriptsComeBackWithTheirTexts) {
         {*web::dom_ready_script("Safari"), "Safari readyState", {}},
         {web::navigate_script(web::Browser::safari, url, false), "Safari navigate", {url}},
         {web::navigate_script(web::Browser::safari, url, true), "Safari navigate in a new tab", {url}},
-        {recorder::FOCUSED_ELEMENT_SCRIPT, "recorder: focused element", {}},
-        {recorder::SECURE_FIELD_SCRIPT, "recorder: secure field", {}},
+        {recorder::kFocusedElementScript, "recorder: focused element", {}},
+        {recorder::kSecureFieldScript, "recorder: secure field", {}},
         {*recorder::tab_query_script("Google Chrome"), "recorder: Chrome tab", {}},
         {*recorder::tab_query_script("Safari"), "recorder: Safari tab", {}},
         {*recorder::tab_query_script("Arc"), "recorder: Arc tab", {}},
-        {*recorder::page_probe_wrapper("Google Chrome"), "Chrome page script", {recorder::PAGE_PROBE_SCRIPT}},
-        {*recorder::page_probe_wrapper("Safari"), "Safari page script", {recorder::PAGE_PROBE_SCRIPT}},
+        {*recorder::page_probe_wrapper("Google Chrome"), "Chrome page script", {recorder::kPageProbeScript}},
+        {*recorder::page_probe_wrapper("Safari"), "Safari page script", {recorder::kPageProbeScript}},
         {*recorder::page_probe_wrapper("Arc"), "recorder: Arc page probe", {}},
     };
     for (const auto& c : cases) {
@@ -127,7 +127,7 @@ TEST(ScriptForms, AnyOtherScriptOrUseIsRefused) {
 }
 
 TEST(ScriptForms, TheAutomationProbeAnswersAsSystemEventsDoes) {
-    const Outcome o = run_osascript({"-e", AUTOMATION_PROBE_SCRIPT});
+    const Outcome o = run_osascript({"-e", kAutomationProbeScript});
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.out, "System Events\n");
 }
