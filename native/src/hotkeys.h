@@ -16,8 +16,11 @@
 namespace larkspur {
 
 // Registers the hotkeys of the saved workflows, keeping the chords that did not change. Called at
-// start-up and after every save.
+// start-up, from the file.
 Status sync_global_shortcuts(platform::App& app);
+// After a save: the list just written is what the file now holds, so it is registered without reading
+// the file back.
+Status sync_saved_shortcuts(platform::App& app, const std::vector<SavedWorkflow>& saved);
 
 // What one registered chord's handler knows of a workflow, copied at registration.
 struct HotkeyBinding {

@@ -20,7 +20,7 @@ void setup_app(platform::App& app) {
     start_thread_or_abort("capture-monitor", [&app] { run_mouse_capture_monitor(app); });
 
     // From here on every save re-registers the hotkeys; the first synchronisation reads any save before it.
-    set_resync_after_save(sync_global_shortcuts);
+    set_resync_after_save(sync_saved_shortcuts);
     Status synced = sync_global_shortcuts(app);
     if (!synced.ok()) {
         diag::out("Failed to sync global shortcuts: " + synced.error());

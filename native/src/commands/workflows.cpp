@@ -9,10 +9,10 @@ namespace larkspur {
 
 namespace {
 std::mutex resync_mu;
-std::function<Status(platform::App&)> resync_after_save;
+std::function<Status(platform::App&, const std::vector<SavedWorkflow>&)> resync_after_save;
 }  // namespace
 
-void set_resync_after_save(std::function<Status(platform::App&)> resync) {
+void set_resync_after_save(std::function<Status(platform::App&, const std::vector<SavedWorkflow>&)> resync) {
     std::lock_guard<std::mutex> lock(resync_mu);
     resync_after_save = std::move(resync);
 }
@@ -24,13 +24,13 @@ Result<JsonText> load_workflows_command(platform::App& app) {
 
 Status save_workflows(platform::App& app, const std::vector<SavedWorkflow>& workflows) {
     if (Status written = write_workflows(app, workflows); !written.ok()) return written;
-    std::function<Status(platform::App&)> resync;
+    std::function<Status(platform::App&, const std::vector<SavedWorkflow>&)> resync;
     {
         std::lock_guard<std::mutex> lock(resync_mu);
         resync = resync_after_save;
     }
     if (!resync) return ok_status();
-    Status synced = resync(app);
+    Status synced = resync(app, workflows);
     if (!synced.ok()) diag::out("Failed to resync global shortcuts after save: " + synced.error());
     return ok_status();
 }

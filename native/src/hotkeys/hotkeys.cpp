@@ -88,10 +88,10 @@ std::optional<platform::Chord> hotkey_chord(const WorkflowHotkey& hotkey) {
     return platform::Chord{modifier_flags(hotkey.modifiers), std::move(*name)};
 }
 
-Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, platform::GlobalShortcuts& facility,
-                           platform::App& app) {
-    if (!loaded) return err("load_workflows: " + loaded.error());
-    const std::vector<SavedWorkflow>& workflows = *loaded;
+namespace {
+
+Status register_workflows(const std::vector<SavedWorkflow>& workflows, platform::GlobalShortcuts& facility,
+                          platform::App& app) {
 
     // Workflows sharing a chord share one registration; its handler tries their bindings in list order.
     // A chord already held by a global binding takes no later binding: that one could never fire.
@@ -157,12 +157,26 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
     return ok_status();
 }
 
+// Start-up and a save may synchronise at once: each read-and-register runs whole, so the last list
+// registered is the newest file's.
+std::mutex g_sync_lock;
+
+}  // namespace
+
+Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, platform::GlobalShortcuts& facility,
+                           platform::App& app) {
+    if (!loaded) return err("load_workflows: " + loaded.error());
+    return register_workflows(*loaded, facility, app);
+}
+
 Status sync_global_shortcuts(platform::App& app) {
-    // Start-up and a save may synchronise at once: each load-and-register runs whole, so the last file
-    // read is the one registered.
-    static std::mutex sync_lock;
-    std::lock_guard<std::mutex> serial(sync_lock);
+    std::lock_guard<std::mutex> serial(g_sync_lock);
     return sync_shortcuts_with(load_workflows(app), *platform::Backend<platform::GlobalShortcuts>::get(), app);
+}
+
+Status sync_saved_shortcuts(platform::App& app, const std::vector<SavedWorkflow>& saved) {
+    std::lock_guard<std::mutex> serial(g_sync_lock);
+    return register_workflows(saved, *platform::Backend<platform::GlobalShortcuts>::get(), app);
 }
 
 void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platform::App& app,

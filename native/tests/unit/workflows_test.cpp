@@ -263,11 +263,11 @@ TEST(WorkflowStore, SavesTheGoldenFileAndLoadsItBack) {
     fakes::FakeApp app;
     auto facility = std::make_shared<larkspur::testing::FakeShortcuts>();
     platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
-    set_resync_after_save(sync_global_shortcuts);  // as start-up does
+    set_resync_after_save(sync_saved_shortcuts);  // as start-up does
     auto list = argument_list(kArgument);
     diag::Capture capture;
     ASSERT_TRUE(save_workflows(app, list).ok());
-    // The hotkeys are synchronised again from the file just written.
+    // The hotkeys are synchronised again to the list just written.
     auto lines = capture.out();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Hotkey] Synced global shortcuts for 3 workflow(s)"), lines.end());
     EXPECT_EQ(facility->chords, std::vector<std::string>{"Command+Shift+KeyK"});
