@@ -2,10 +2,16 @@
 // hold a secret we wrote), the secret-store items, the status and disconnecting.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "bridge/command_sequence.h"
 #include "commands/google.h"
 #include "commands/google/store.h"
+#include "commands/mod.h"
 #include "google_fixture.h"
 #include "fakes/counting_secret_store.h"
+#include "fakes/held_secret_store.h"
 
 using namespace larkspur;
 using namespace larkspur::google;
@@ -230,10 +236,39 @@ TEST_F(GoogleStore, AFailingSecretStoreIsReportedAndWritesNoFile) {
     EXPECT_EQ(*saved, "Google OAuth 설정을 저장했습니다.");
     EXPECT_EQ(resolve_google_client_config(app).client_id, "id");
     secrets->fail_with("the keyring did not answer: it may be locked or waiting for its password");
-    EXPECT_FALSE(google_oauth_disconnect(app).ok());
-    secrets->fail_with("no keyring available: there is no D-Bus session bus");
-    write_text(data("google_oauth.json"), R"({"access_token":"","refresh_token":""})");
-    EXPECT_FALSE(google_oauth_disconnect(app).ok());
+    EXPECT_EQ(google_oauth_disconnect(app).error(), "the keyring did not answer: it may be locked or waiting for its password");
+}
+
+TEST_F(GoogleStore, DisconnectingRemovesTheFileAndFailsOnlyWhereAKeyringMayStillHoldTokens) {
+    const struct {
+        const char* keyring_failure;  // none: the keyring works
+        const char* file;             // none: no token file
+        const char* answer;
+    } cases[] = {
+        {nullptr, R"({"access_token":"","refresh_token":""})", "Google 계정 연결을 해제했습니다."},
+        // No keyring on the session: nothing can be stored there, an older file held the tokens.
+        {"no keyring available: there is no D-Bus session bus", R"({"access_token":"a","refresh_token":"r"})",
+         "Google 계정 연결을 해제했습니다."},
+        {"no keyring available: there is no D-Bus session bus", nullptr, "Google 계정 연결을 해제했습니다."},
+        // A keyring that is there but fails may keep the tokens: the file goes, the failure is said.
+        {"the keyring did not answer: it may be locked or waiting for its password",
+         R"({"access_token":"","refresh_token":""})",
+         "the keyring did not answer: it may be locked or waiting for its password"},
+        {"keyring error: the item is locked", nullptr, "keyring error: the item is locked"},
+    };
+    for (const auto& c : cases) {
+        secrets->fail_with(std::nullopt);
+        secrets->put("access_token", "ya29.kept");
+        if (c.file) write_text(data("google_oauth.json"), c.file);
+        else fs::remove(data("google_oauth.json"));
+        secrets->fail_with(c.keyring_failure ? std::optional<std::string>(c.keyring_failure) : std::nullopt);
+        auto got = google_oauth_disconnect(app);
+        EXPECT_EQ(got ? *got : got.error(), c.answer) << (c.keyring_failure ? c.keyring_failure : "-");
+        EXPECT_FALSE(fs::exists(data("google_oauth.json")));
+        EXPECT_EQ(status(), R"({"configured":false,"connected":false,"email":null,"clientIdHint":null})");
+    }
+    secrets->fail_with(std::nullopt);
+    EXPECT_EQ(secrets->items().count("access_token"), 1u);  // the last keyring failed: its item is still there
 }
 
 TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenItsItemsOrTheFileBesideThemChanged) {
@@ -242,30 +277,112 @@ TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenItsItemsOrTheFileBesideThemCha
     configure("client-id", "shh");
     connect();
     for (int i = 0; i < 3; ++i) ASSERT_NE(status().find(R"("connected":true)"), std::string::npos);
-    EXPECT_EQ(counting->reads, 3);  // client_secret, access_token, refresh_token: once
+    EXPECT_EQ(counting->reads, 2);  // access_token, refresh_token: once (the status shows no client secret)
 
-    // Our own saves are remembered as written; the other items are asked once more.
+    // Our own saves are remembered as written; the client secret is asked for its first use.
     ASSERT_TRUE(save_google_token_store(app, {"ya29.next", "1//next", 9, std::nullopt}).ok());
     EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.next");
     EXPECT_EQ(resolve_google_client_config(app).client_secret, "shh");
-    EXPECT_EQ(counting->reads, 4);
+    EXPECT_EQ(counting->reads, 3);
 
     // Another program changes an item, the file stays: the keyring is the truth.
     secrets->put("access_token", "ya29.other");
     EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
-    EXPECT_EQ(counting->reads, 6);
+    EXPECT_EQ(counting->reads, 5);
     write_text(data("google_oauth.json"), read_text(data("google_oauth.json")) + "\n");
     EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
-    EXPECT_EQ(counting->reads, 8);
+    EXPECT_EQ(counting->reads, 7);
 
-    // A keyring that fails is asked again next time.
+    // A keyring that fails is asked again next time; meanwhile its failure is no store.
     secrets->fail_with("no keyring available: x");
     write_text(data("google_oauth.json"), read_text(data("google_oauth.json")) + "\n");
-    EXPECT_EQ(load_google_token_store(app)->access_token, "");
+    EXPECT_EQ(load_google_token_store_checked(app).error(), "no keyring available: x");
+    EXPECT_FALSE(load_google_token_store(app));
     secrets->fail_with(std::nullopt);
     EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.other");
 
     ASSERT_TRUE(google_oauth_disconnect(app).ok());
     connect("ya29.again", "");
     EXPECT_EQ(load_google_token_store(app)->access_token, "ya29.again");
+}
+
+namespace {
+
+// The answers of several commands, in the order they came, from whichever threads gave them.
+struct AnswerLog {
+    struct One : platform::Responder {
+        One(AnswerLog& log, std::string name) : log(log), name(std::move(name)) {}
+        void resolve(std::string t) override { log.add(name, "ok " + t); }
+        void reject(std::string t) override { log.add(name, "error " + t); }
+        AnswerLog& log;
+        std::string name;
+    };
+    void add(const std::string& name, std::string text) {
+        std::lock_guard lock(mu);
+        answers.emplace_back(name, std::move(text));
+        cv.notify_all();
+    }
+    // Until the command has answered (empty after ten seconds without); `before` receives the commands that
+    // answered until then.
+    std::string wait(const std::string& name, std::vector<std::string>* before = nullptr) {
+        std::unique_lock lock(mu);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (auto& a : answers)
+                if (a.first == name) return true;
+            return false;
+        });
+        for (auto& [n, text] : answers) {
+            if (n == name) return text;
+            if (before) before->push_back(n);
+        }
+        return {};
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, std::string>> answers;
+};
+
+}  // namespace
+
+TEST_F(GoogleStore, AKeyringThatDoesNotAnswerHoldsOnlyTheGoogleCommandsSentAfterIt) {
+    configure("client-id", "old-secret");
+    connect();
+    auto held = std::make_shared<::fakes::HeldSecretStore>(secrets);
+    platform::ScopedBackend<platform::SecretStore> guard(held);
+    held->hold();
+
+    AnswerLog log;
+    bridge::CommandSequence commands;
+    commands.start([](platform::Call call) { return handle_invoke(std::move(call)); });
+    auto push = [&](const std::string& name, json::Value args = json::Value::object()) {
+        platform::Call call;
+        call.name = name;
+        call.args = std::move(args);
+        call.responder = std::make_shared<AnswerLog::One>(log, name);
+        call.app = &app;
+        commands.push(std::move(call));
+    };
+    json::Value config = json::Value::object();
+    config.set("clientId", "new-id").set("clientSecret", "new-secret");
+    push("google_oauth_save_config", std::move(config));
+    ASSERT_TRUE(held->wait_for_a_caller());
+    push("google_oauth_status");
+    push("google_oauth_disconnect");
+    push("load_workflows");
+    push("list_recording_sessions");
+
+    // Every other command answers while the keyring waits.
+    std::vector<std::string> before;
+    EXPECT_EQ(log.wait("list_recording_sessions", &before), "ok []");
+    EXPECT_EQ(before, std::vector<std::string>{"load_workflows"});
+
+    // The Google commands then answer in the order they were sent, each after the one before had run.
+    held->let_go();
+    before.clear();
+    EXPECT_EQ(log.wait("google_oauth_disconnect", &before), "ok \"Google 계정 연결을 해제했습니다.\"");
+    EXPECT_EQ(before, (std::vector<std::string>{"load_workflows", "list_recording_sessions", "google_oauth_save_config",
+                                                "google_oauth_status"}));
+    EXPECT_EQ(log.wait("google_oauth_status"),
+              R"(ok {"configured":true,"connected":true,"email":"kim@example.com","clientIdHint":"new-id"})");
+    EXPECT_EQ(secrets->items().at("client_secret"), "new-secret");
 }

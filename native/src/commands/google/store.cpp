@@ -120,9 +120,9 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
 }
 std::string cache_key(const fs::path& file, const char* name) { return file.string() + '\n' + name; }
 
-// A value the secret store holds (not empty); a store that cannot be reached holds nothing. `beside` is
-// the file just read, `st` its metadata from that read.
-std::optional<std::string> stored_secret(const char* name, const fs::path& beside, const struct stat& st) {
+// A value the secret store holds (not empty), or the store's error. `beside` is the file just read, `st`
+// its metadata from that read.
+Result<std::optional<std::string>> stored_secret(const char* name, const fs::path& beside, const struct stat& st) {
     auto backend = platform::Backend<platform::SecretStore>::get();
     const Stamp stamp = stamp_of(st);
     const std::string key = cache_key(beside, name);
@@ -135,7 +135,7 @@ std::optional<std::string> stored_secret(const char* name, const fs::path& besid
             return it->second.value;
     }
     auto r = backend->read(name);
-    if (!r.ok()) return std::nullopt;  // not kept: the keyring may be back next time
+    if (!r.ok()) return err(r.error());  // not kept: the keyring may be back next time
     std::optional<std::string> value;
     if (r.value() && !r.value()->empty()) value = *r.value();
     std::lock_guard lock(secret_mu);
@@ -280,19 +280,28 @@ Result<fs::path> google_data_file_path(platform::App& app, std::string_view file
     return *dir / std::string(file_name);
 }
 
-GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& c) {
+namespace {
+
+enum class Secret { wanted, not_needed };
+
+// The resolution; its only error is that of a secret store asked for the saved client's secret, when no
+// older file holds one to fall back on.
+Result<GoogleOAuthConfig> resolve_config(platform::App& app, const ResolveContext& c, Secret secret) {
     // 1. What the user saved in the dialog.
     if (auto path = google_data_file_path(app, kConfigFile); path.ok()) {
         struct stat st;
         if (auto saved = read_client_file(*path, &st); saved && !is_blank(saved->client_id)) {
-            if (auto secret = stored_secret(kItemClientSecret, *path, st)) saved->client_secret = *secret;
+            if (secret == Secret::not_needed) return *saved;
+            auto stored = stored_secret(kItemClientSecret, *path, st);
+            if (!stored && saved->client_secret.empty()) return err(stored.error());
+            if (stored && *stored) saved->client_secret = **stored;
             return *saved;
         }
     }
     // 2. The environment; an id of blanks only still stops here.
     const std::string env_id = env_or_empty(c, kClientIdEnv);
     const std::string env_secret = env_or_empty(c, kClientSecretEnv);
-    if (!env_id.empty()) return {env_id, env_secret};
+    if (!env_id.empty()) return GoogleOAuthConfig{env_id, env_secret};
     // 3. and 4. A developer's client file.
     std::vector<fs::path> client_files = {c.cwd / kClientFile, c.cwd / "native" / kClientFile, c.cwd / ".." / kClientFile};
     if (c.exe_dir) client_files.push_back(*c.exe_dir / kClientFile);
@@ -302,9 +311,17 @@ GoogleOAuthConfig resolve_google_client_config(platform::App& app, const Resolve
     for (const auto& p : {c.cwd / ".env", c.cwd / ".." / ".env"}) {
         auto d = read_dotenv(p);
         if (!d || d->client_id.empty()) continue;
-        return {d->client_id, env_secret.empty() ? d->client_secret : env_secret};
+        return GoogleOAuthConfig{d->client_id, env_secret.empty() ? d->client_secret : env_secret};
     }
-    return {env_id, env_secret};
+    return GoogleOAuthConfig{env_id, env_secret};
+}
+
+}  // namespace
+
+GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& c) {
+    if (auto resolved = resolve_config(app, c, Secret::wanted)) return *resolved;
+    // The saved client, without the secret the store could not give.
+    return *resolve_config(app, c, Secret::not_needed);
 }
 
 GoogleOAuthConfig resolve_google_client_config(platform::App& app) {
@@ -312,21 +329,37 @@ GoogleOAuthConfig resolve_google_client_config(platform::App& app) {
 }
 
 Result<GoogleOAuthConfig> require_google_client_config(platform::App& app) {
-    GoogleOAuthConfig c = resolve_google_client_config(app);
+    GoogleOAuthConfig c = TRY(resolve_config(app, current_resolve_context(), Secret::wanted));
     if (is_blank(c.client_id)) return err(kMissingClientText);
     return c;
 }
 
-std::optional<GoogleTokenStore> load_google_token_store(platform::App& app) {
+Result<std::optional<GoogleTokenStore>> load_google_token_store_checked(platform::App& app) {
     auto path = google_data_file_path(app, kTokenFile);
-    if (!path.ok()) return std::nullopt;
+    if (!path.ok()) return std::optional<GoogleTokenStore>();
     struct stat st;
     auto s = read_token_file(*path, &st);
-    if (!s) return std::nullopt;
-    // Tokens of an older file stay usable until the next save moves them into the secret store.
-    if (auto a = stored_secret(kItemAccessToken, *path, st)) s->access_token = *a;
-    if (auto r = stored_secret(kItemRefreshToken, *path, st)) s->refresh_token = *r;
+    if (!s) return std::optional<GoogleTokenStore>();
+    // Tokens of an older file stay usable until the next save moves them into the secret store, also while
+    // the store fails. A store that failed once is not asked again for the second token.
+    std::optional<std::string> failure;
+    for (auto [name, token] : {std::pair{kItemAccessToken, &s->access_token}, std::pair{kItemRefreshToken, &s->refresh_token}}) {
+        if (!failure) {
+            auto stored = stored_secret(name, *path, st);
+            if (stored) {
+                if (*stored) *token = **stored;
+                continue;
+            }
+            failure = stored.error();
+        }
+        if (token->empty()) return err(*failure);
+    }
     return s;
+}
+
+std::optional<GoogleTokenStore> load_google_token_store(platform::App& app) {
+    auto s = load_google_token_store_checked(app);
+    return s ? *s : std::nullopt;
 }
 
 Status save_google_token_store(platform::App& app, const GoogleTokenStore& store) {
@@ -348,7 +381,8 @@ std::optional<std::string> status_client_id_hint(const GoogleOAuthConfig& config
 }
 
 GoogleAuthStatus read_auth_status(platform::App& app) {
-    GoogleOAuthConfig config = resolve_google_client_config(app);
+    // The status shows no secret: only the client id is needed, and no keyring is asked for it.
+    GoogleOAuthConfig config = *resolve_config(app, current_resolve_context(), Secret::not_needed);
     GoogleAuthStatus s;
     s.configured = !is_blank(config.client_id);
     if (auto store = load_google_token_store(app)) {
@@ -381,10 +415,10 @@ Result<std::string> disconnect(platform::App& app) {
     const bool connected = ::lstat(path.c_str(), &st) == 0;
     if (connected && ::unlink(path.c_str()) != 0) return err(text::os_error_text(errno));
     forget_secrets(path, {kItemAccessToken, kItemRefreshToken});
-    // Without the file nothing is stored to remove; a keyring that cannot be reached is no failure then.
+    // Nothing can be stored in a keyring that does not exist: with none there is nothing left to remove.
     auto secrets = platform::Backend<platform::SecretStore>::get();
     for (const char* item : {kItemAccessToken, kItemRefreshToken})
-        if (Status r = secrets->remove(item); !r && (connected || !unreachable(r))) return err(r.error());
+        if (Status r = secrets->remove(item); !r && !unreachable(r)) return err(r.error());
     return std::string("Google 계정 연결을 해제했습니다.");
 }
 

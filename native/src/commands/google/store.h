@@ -80,12 +80,17 @@ DotenvValues parse_dotenv(std::string_view text);
 // The data folder (created with its parents) joined with the file name.
 Result<std::filesystem::path> google_data_file_path(platform::App& app, std::string_view file_name);
 
+// Never fails: a secret store that fails gives the saved client without its secret.
 GoogleOAuthConfig resolve_google_client_config(platform::App& app, const ResolveContext& context);
 GoogleOAuthConfig resolve_google_client_config(platform::App& app);
-// The resolved configuration when its id is not blank, else kMissingClientText.
+// The resolved configuration when its id is not blank, else kMissingClientText; the secret store's error
+// when it failed for the saved client's secret.
 Result<GoogleOAuthConfig> require_google_client_config(platform::App& app);
 
 // None unless google_oauth.json exists and reads; tokens come from the secret store where it has them.
+// The store's error when it fails for a token the file does not hold itself.
+Result<std::optional<GoogleTokenStore>> load_google_token_store_checked(platform::App& app);
+// The same with an error counting as none, for what never fails (the status).
 std::optional<GoogleTokenStore> load_google_token_store(platform::App& app);
 // The token items first, then the whole file (with empty tokens).
 Status save_google_token_store(platform::App& app, const GoogleTokenStore& store);
