@@ -3,7 +3,9 @@
 
 #include "commands/google/sheets.h"
 #include "commands/google/sign_in.h"
-#include "commands/google/store.h"
+#include "commands/google/client_config.h"
+#include "commands/google/status.h"
+#include "commands/google/token_file.h"
 #include "support/blocking_pool.h"
 #include "support/task_sequence.h"
 

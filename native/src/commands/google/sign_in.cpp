@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commands/google/common.h"
+#include "commands/google/token_file.h"
 #include "config/google_endpoints.h"
 #include "json/chars.h"
 #include "json/json.h"

@@ -1,123 +1,25 @@
-// The Google client configuration and the token store: where the client comes from, the files (which never
-// hold a secret we wrote), the secret-store items, the status and disconnecting.
+// The Google secrets in the secret store: the files beside them hold none we wrote, older files that do
+// are still read, a failing store is said, what was read is asked again only after a change, and a store
+// that does not answer holds only the Google commands sent after the one waiting for it.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 
 #include "bridge/command_sequence.h"
-#include "commands/google.h"
-#include "commands/google/store.h"
+#include "commands/google/client_config.h"
+#include "commands/google/token_file.h"
 #include "commands/mod.h"
-#include "google_fixture.h"
 #include "fakes/counting_secret_store.h"
 #include "fakes/held_secret_store.h"
+#include "google_fixture.h"
 
 using namespace larkspur;
 using namespace larkspur::google;
+using larkspur::testing::GoogleStore;
 using larkspur::testing::read_text;
 using larkspur::testing::write_text;
 namespace fs = std::filesystem;
-
-namespace {
-
-class GoogleStore : public larkspur::testing::GoogleTest {
-protected:
-    fs::path cwd() { return app.root() / "work" / "cwd"; }
-    std::string status() { return google_oauth_status(app)->text; }
-};
-
-std::string client_file(const std::string& id, const std::string& secret = "") {
-    return R"({"client_id": ")" + id + R"(", "client_secret": ")" + secret + R"(", "other": 1})";
-}
-
-}  // namespace
-
-TEST_F(GoogleStore, ClientConfigurationComesFromTheFirstSourceThatHasAnId) {
-    struct Case {
-        const char* name;
-        std::map<std::string, std::string> files;  // relative to the app's temporary root
-        std::map<std::string, std::string> env;
-        std::string stored_secret;
-        std::string id, secret;
-    } cases[] = {
-        {"saved config, secret from the store",
-         {{"data/com.larkspur.automation/google_oauth_config.json", client_file(" saved-id ", "file-secret")},
-          {"work/cwd/google_oauth.client.json", client_file("dev-id")}},
-         {{"GOOGLE_OAUTH_CLIENT_ID", "env-id"}}, "store-secret", " saved-id ", "store-secret"},
-        {"saved config, a secret of an older file",
-         {{"data/com.larkspur.automation/google_oauth_config.json", client_file("saved-id", "file-secret")}}, {}, "",
-         "saved-id", "file-secret"},
-        {"blank saved id falls through to the environment",
-         {{"data/com.larkspur.automation/google_oauth_config.json", client_file("   ", "x")}},
-         {{"GOOGLE_OAUTH_CLIENT_ID", "env-id"}, {"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "env-id",
-         "env-secret"},
-        {"an environment id of blanks stops there",
-         {{"work/cwd/google_oauth.client.json", client_file("dev-id")}}, {{"GOOGLE_OAUTH_CLIENT_ID", "  "}}, "", "  ",
-         ""},
-        {"client file in the working directory",
-         {{"work/cwd/google_oauth.client.json", client_file("cwd-id", "cwd-secret")},
-          {"work/cwd/native/google_oauth.client.json", client_file("native-id")}},
-         {{"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "cwd-id", "cwd-secret"},
-        {"a blank or broken client file is skipped",
-         {{"work/cwd/google_oauth.client.json", client_file(" ")},
-          {"work/cwd/native/google_oauth.client.json", "{\"client_id\": \"native-id\"} x"},
-          {"work/google_oauth.client.json", client_file("parent-id")}},
-         {}, "", "parent-id", ""},
-        {"client file under native/", {{"work/cwd/native/google_oauth.client.json", client_file("native-id", "n")}}, {},
-         "", "native-id", "n"},
-        {".env with the environment's secret winning",
-         {{"work/cwd/.env", "GOOGLE_OAUTH_CLIENT_ID=dot-id\nGOOGLE_OAUTH_CLIENT_SECRET=dot-secret\n"}},
-         {{"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "dot-id", "env-secret"},
-        {"a secret alone in .env is not carried into ../.env",
-         {{"work/cwd/.env", "GOOGLE_OAUTH_CLIENT_SECRET=first\n"},
-          {"work/.env", "GOOGLE_OAUTH_CLIENT_ID=parent-id\nGOOGLE_OAUTH_CLIENT_SECRET=parent-secret"}},
-         {}, "", "parent-id", "parent-secret"},
-        {"nothing: no id, the environment's secret", {}, {{"GOOGLE_OAUTH_CLIENT_SECRET", "env-secret"}}, "", "",
-         "env-secret"},
-    };
-    for (const auto& c : cases) {
-        fs::remove_all(app.root() / "data");
-        fs::remove_all(app.root() / "work");
-        fs::create_directories(cwd());
-        for (const auto& [rel, text] : c.files) write_text(app.root() / rel, text);
-        env = c.env;
-        (void)secrets->remove("client_secret");
-        if (!c.stored_secret.empty()) secrets->put("client_secret", c.stored_secret);
-        GoogleOAuthConfig got = resolve_google_client_config(app);
-        EXPECT_EQ(got.client_id, c.id) << c.name;
-        EXPECT_EQ(got.client_secret, c.secret) << c.name;
-    }
-
-    // The executable's folder comes after the working directory.
-    fs::remove_all(app.root() / "work");
-    fs::create_directories(cwd());
-    write_text(app.root() / "bin/google_oauth.client.json", client_file("exe-id"));
-    ResolveContext with_exe = context();
-    with_exe.exe_dir = app.root() / "bin";
-    EXPECT_EQ(resolve_google_client_config(app, with_exe).client_id, "exe-id");
-    write_text(cwd() / ".env", "GOOGLE_OAUTH_CLIENT_ID=dot-id");
-    EXPECT_EQ(resolve_google_client_config(app, with_exe).client_id, "exe-id");
-}
-
-TEST(GoogleDotenv, LinesAreReadAsTheDeveloperWroteThem) {
-    struct Case {
-        const char* text;
-        std::string id, secret;
-    } cases[] = {
-        {"GOOGLE_OAUTH_CLIENT_ID = \"quoted-id\" \r\n", "quoted-id", ""},
-        {"export GOOGLE_OAUTH_CLIENT_ID=x\n# GOOGLE_OAUTH_CLIENT_ID=y\nGOOGLE_OAUTH_CLIENT_ID\n", "", ""},
-        {"GOOGLE_OAUTH_CLIENT_SECRET=a=b=c", "", "a=b=c"},
-        {"GOOGLE_OAUTH_CLIENT_ID=\"'both'\"\nGOOGLE_OAUTH_CLIENT_SECRET='\"kept\"'", "both", "\"kept\""},
-        {"GOOGLE_OAUTH_CLIENT_ID=first\ngoogle_oauth_client_id=lower\nGOOGLE_OAUTH_CLIENT_ID=second", "second", ""},
-        {"   \n\tGOOGLE_OAUTH_CLIENT_ID=\t spaced \t", "spaced", ""},
-    };
-    for (const auto& c : cases) {
-        DotenvValues v = parse_dotenv(c.text);
-        EXPECT_EQ(v.client_id, c.id) << c.text;
-        EXPECT_EQ(v.client_secret, c.secret) << c.text;
-    }
-}
 
 TEST_F(GoogleStore, SecretsLiveInTheSecretStoreAndTheFilesHoldNone) {
     EXPECT_EQ(status(), R"({"configured":false,"connected":false,"email":null,"clientIdHint":null})");
@@ -187,39 +89,6 @@ TEST_F(GoogleStore, OlderFilesThatHoldSecretsAreStillReadAndNotRewrittenWithThem
     EXPECT_EQ(secrets->items().at("access_token"), "old-access");
 }
 
-TEST_F(GoogleStore, TheTokenFileMarksTheConnectionAndABrokenOneIsNoConnection) {
-    configure();
-    const std::pair<const char*, const char*> cases[] = {
-        {R"({"access_token":"","refresh_token":"","email":"kim@example.com"})",
-         R"("connected":false,"email":"kim@example.com")"},
-        {R"({"access_token":"","refresh_token":"r"} trailing)", R"("connected":false,"email":null)"},
-        {R"({"access_token":"a","refresh_token":"r","expires_at":1.5})", R"("connected":false,"email":null)"},
-        {R"({"access_token":"a"})", R"("connected":false,"email":null)"},
-        {R"({"access_token":"a","refresh_token":"r","expires_at":9,"email":7})", R"("connected":false,"email":null)"},
-    };
-    for (const auto& [file, want] : cases) {
-        write_text(data("google_oauth.json"), file);
-        EXPECT_NE(status().find(want), std::string::npos) << file << " -> " << status();
-    }
-    // Without the file the items mean nothing.
-    fs::remove(data("google_oauth.json"));
-    secrets->put("access_token", "orphan");
-    EXPECT_FALSE(load_google_token_store(app));
-
-    app.set_data_dir_error("no home");
-    EXPECT_EQ(google_oauth_save_config(app, "id", "").error(), "app_data_dir: no home");
-    EXPECT_EQ(google_oauth_disconnect(app).error(), "app_data_dir: no home");
-    EXPECT_EQ(status(), R"({"configured":false,"connected":false,"email":null,"clientIdHint":null})");
-}
-
-TEST_F(GoogleStore, HintShowsShortIdsWholeAndLongOnesCut) {
-    EXPECT_EQ(status_client_id_hint({"", ""}), std::nullopt);
-    EXPECT_EQ(status_client_id_hint({"   ", ""}), std::nullopt);
-    EXPECT_EQ(status_client_id_hint({"abcdefghijkl", ""}), "abcdefghijkl");
-    EXPECT_EQ(status_client_id_hint({"abcdefghijklm", ""}), "abcdef…jklm");
-    EXPECT_EQ(status_client_id_hint({"123-abc.apps.googleusercontent.com", ""}), "123-ab….com");
-}
-
 TEST_F(GoogleStore, AFailingSecretStoreIsReportedAndWritesNoFile) {
     secrets->fail_with("no keyring available: there is no D-Bus session bus");
     EXPECT_EQ(google_oauth_save_config(app, "id", "s").error(), "no keyring available: there is no D-Bus session bus");
@@ -237,38 +106,6 @@ TEST_F(GoogleStore, AFailingSecretStoreIsReportedAndWritesNoFile) {
     EXPECT_EQ(resolve_google_client_config(app).client_id, "id");
     secrets->fail_with("the keyring did not answer: it may be locked or waiting for its password");
     EXPECT_EQ(google_oauth_disconnect(app).error(), "the keyring did not answer: it may be locked or waiting for its password");
-}
-
-TEST_F(GoogleStore, DisconnectingRemovesTheFileAndFailsOnlyWhereAKeyringMayStillHoldTokens) {
-    const struct {
-        const char* keyring_failure;  // none: the keyring works
-        const char* file;             // none: no token file
-        const char* answer;
-    } cases[] = {
-        {nullptr, R"({"access_token":"","refresh_token":""})", "Google 계정 연결을 해제했습니다."},
-        // No keyring on the session: nothing can be stored there, an older file held the tokens.
-        {"no keyring available: there is no D-Bus session bus", R"({"access_token":"a","refresh_token":"r"})",
-         "Google 계정 연결을 해제했습니다."},
-        {"no keyring available: there is no D-Bus session bus", nullptr, "Google 계정 연결을 해제했습니다."},
-        // A keyring that is there but fails may keep the tokens: the file goes, the failure is said.
-        {"the keyring did not answer: it may be locked or waiting for its password",
-         R"({"access_token":"","refresh_token":""})",
-         "the keyring did not answer: it may be locked or waiting for its password"},
-        {"keyring error: the item is locked", nullptr, "keyring error: the item is locked"},
-    };
-    for (const auto& c : cases) {
-        secrets->fail_with(std::nullopt);
-        secrets->put("access_token", "ya29.kept");
-        if (c.file) write_text(data("google_oauth.json"), c.file);
-        else fs::remove(data("google_oauth.json"));
-        secrets->fail_with(c.keyring_failure ? std::optional<std::string>(c.keyring_failure) : std::nullopt);
-        auto got = google_oauth_disconnect(app);
-        EXPECT_EQ(got ? *got : got.error(), c.answer) << (c.keyring_failure ? c.keyring_failure : "-");
-        EXPECT_FALSE(fs::exists(data("google_oauth.json")));
-        EXPECT_EQ(status(), R"({"configured":false,"connected":false,"email":null,"clientIdHint":null})");
-    }
-    secrets->fail_with(std::nullopt);
-    EXPECT_EQ(secrets->items().count("access_token"), 1u);  // the last keyring failed: its item is still there
 }
 
 TEST_F(GoogleStore, TheKeyringIsAskedAgainOnlyWhenItsItemsOrTheFileBesideThemChanged) {
