@@ -148,7 +148,9 @@ constexpr Command kCommands[] = {
      [](Call& c, Args&, platform::App& app, Responder&) {
          // Answered from the sign-in's own thread once the Google commands before it have run.
          in_google_order([&app, responder = c.responder] {
-             google_oauth_start_beside(app, [responder](Result<JsonText> res) { answer(*responder, std::move(res)); });
+             guarded(*responder, [&] {
+                 google_oauth_start_beside(app, [responder](Result<JsonText> res) { answer(*responder, std::move(res)); });
+             });
          });
      }},
     {"execute_applescript",
