@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/google/store.h"
+#include "commands/google.h"
+#include "commands/google/client_config.h"
 #include "config/google_endpoints.h"
 #include "fake_app.h"
 #include "fakes/fake_secret_store.h"
@@ -109,6 +110,13 @@ private:
     google::ScopedResolveContext context_guard;
 };
 
+
+// The Google store's tests: the fixture with the status as the command answers it.
+class GoogleStore : public GoogleTest {
+protected:
+    std::filesystem::path cwd() { return app.root() / "work" / "cwd"; }
+    std::string status() { return google_oauth_status(app)->text; }
+};
 
 // Sends bytes to 127.0.0.1:port as a browser would and reads the reply until the server closes.
 inline std::string http_exchange(uint16_t port, const std::string& bytes) {

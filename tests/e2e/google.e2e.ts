@@ -1,7 +1,8 @@
 // The Google Sheets integration on the real binary against a stand-in Google on loopback, with a keyring of
 // the test's own: connect from the dialog (the test plays the browser against the sign-in's listener on
 // 127.0.0.1:17843), pick the spreadsheet and its tab, run a workflow whose Sheets block appends a row, see
-// the row arrive; disconnecting removes the secrets.
+// the row arrive; disconnecting removes the secrets. A keyring that stops answering holds only the Google
+// commands.
 import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -164,5 +165,38 @@ describe('Google Sheets on the real app', () => {
     expect(keyring.lookup('refresh_token')).toBeNull();
     expect(fs.existsSync(path.join(app.dataDir, 'google_oauth.json'))).toBe(false);
     expect(await app.invoke('google_oauth_status')).toEqual({ configured: true, connected: false, email: null, clientIdHint: 'e2e-cl…mple' });
+  });
+
+  it('a keyring that stops answering holds only the Google commands sent after the one waiting for it', async () => {
+    keyring.pause();
+    let first: string[];
+    try {
+      // The new secret waits for the keyring, the status behind it; the workflow list answers meanwhile.
+      first = await app.session.executeAsync<string[]>(
+        `const done = arguments[arguments.length - 1];
+         const core = window.__LARKSPUR__.core;
+         const order = (window.__keyringOrder = []);
+         const note = (name) => [(v) => (order.push(name), v), (e) => (order.push(name + ' failed'), e)];
+         window.__keyringCalls = [
+           core.invoke('google_oauth_save_config', { clientId: arguments[0], clientSecret: 'e2e-secret' }).then(...note('save')),
+           core.invoke('google_oauth_status').then(...note('status')),
+         ];
+         core.invoke('load_workflows').then(...note('load_workflows')).then(() => done(order.slice()));`,
+        ['e2e-other-0123.apps.example'],
+      );
+    } finally {
+      keyring.resume();
+    }
+    expect(first).toEqual(['load_workflows']);
+    const rest = await app.session.executeAsync<{ order: string[]; answers: unknown[] }>(
+      `const done = arguments[arguments.length - 1];
+       Promise.all(window.__keyringCalls).then((answers) => done({ order: window.__keyringOrder, answers }));`,
+    );
+    expect(rest.order).toEqual(['load_workflows', 'save', 'status']);
+    expect(rest.answers).toEqual([
+      'Google OAuth 설정을 저장했습니다.',
+      { configured: true, connected: false, email: null, clientIdHint: 'e2e-ot…mple' },
+    ]);
+    expect(keyring.lookup('client_secret')).toBe('e2e-secret');
   });
 });

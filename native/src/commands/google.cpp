@@ -3,7 +3,11 @@
 
 #include "commands/google/sheets.h"
 #include "commands/google/sign_in.h"
-#include "commands/google/store.h"
+#include "commands/google/client_config.h"
+#include "commands/google/status.h"
+#include "commands/google/token_file.h"
+#include "support/blocking_pool.h"
+#include "support/task_sequence.h"
 
 namespace larkspur {
 
@@ -12,6 +16,12 @@ Result<JsonText> as_json(Result<std::string> r) {
     return JsonText{TRY(std::move(r))};
 }
 }  // namespace
+
+void in_google_order(std::function<void()> job) {
+    // Never destroyed, like the pool it runs on.
+    static TaskSequence* sequence = new TaskSequence(BlockingPool::shared());
+    sequence->post(std::move(job));
+}
 
 Result<JsonText> google_oauth_start(platform::App& app) { return as_json(google::google_oauth_start_json(app)); }
 

@@ -9,6 +9,11 @@
 
 namespace larkspur {
 
+// The Google commands wait on the keyring (up to its time limit) and on Google: they run here, beside the
+// command thread, one at a time in the order they were sent, so a wait holds only the Google commands
+// behind it.
+void in_google_order(std::function<void()> job);
+
 Result<JsonText> google_oauth_start(platform::App& app);
 // The command as the page calls it: the wait for the browser holds no other command.
 void google_oauth_start_beside(platform::App& app, std::function<void(Result<JsonText>)> done);

@@ -60,6 +60,14 @@ void guarded(Responder& r, Body&& body) {
     }
 }
 
+// A Google command's body, run in the Google commands' own order beside the command thread.
+template <class Body>
+void google_later(Call& c, Body body) {
+    in_google_order([responder = c.responder, body = std::move(body)]() mutable {
+        guarded(*responder, [&] { answer(*responder, body()); });
+    });
+}
+
 using Handler = void (*)(Call&, Args&, platform::App&, Responder&);
 
 struct Command {
@@ -138,8 +146,12 @@ constexpr Command kCommands[] = {
      }},
     {"google_oauth_start",
      [](Call& c, Args&, platform::App& app, Responder&) {
-         // Answered from the sign-in's own thread; the command thread goes on at once.
-         google_oauth_start_beside(app, [responder = c.responder](Result<JsonText> res) { answer(*responder, std::move(res)); });
+         // Answered from the sign-in's own thread once the Google commands before it have run.
+         in_google_order([&app, responder = c.responder] {
+             guarded(*responder, [&] {
+                 google_oauth_start_beside(app, [responder](Result<JsonText> res) { answer(*responder, std::move(res)); });
+             });
+         });
      }},
     {"execute_applescript",
      [](Call&, Args& a, platform::App& app, Responder& r) {
@@ -148,7 +160,8 @@ constexpr Command kCommands[] = {
          answer(r, execute_applescript(app, script));
      }},
     {"list_installed_apps", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, list_installed_apps(app)); }},
-    {"google_oauth_status", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, google_oauth_status(app)); }},
+    {"google_oauth_status",
+     [](Call& c, Args&, platform::App& app, Responder&) { google_later(c, [&app] { return google_oauth_status(app); }); }},
     {"clipboard_has_image", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, clipboard_has_image(app)); }},
     {"list_chrome_profiles",
      [](Call&, Args&, platform::App& app, Responder& r) { answer(r, list_chrome_profiles(app)); }},
@@ -183,7 +196,7 @@ constexpr Command kCommands[] = {
          answer(r, get_recording_session(app, session_id));
      }},
     {"google_sheets_execute",
-     [](Call&, Args& a, platform::App& app, Responder& r) {
+     [](Call& c, Args& a, platform::App& app, Responder& r) {
          auto op = a.string("op");
          auto spreadsheet_id = a.string("spreadsheetId");
          auto sheet = a.string("sheet");
@@ -191,7 +204,10 @@ constexpr Command kCommands[] = {
          auto values = a.string("values");
          auto match_column = a.optional_string("matchColumn");
          ARGS_OR_REJECT;
-         answer(r, google_sheets_execute(app, op, spreadsheet_id, sheet, range, values, match_column));
+         google_later(c, [&app, op = std::move(op), spreadsheet_id = std::move(spreadsheet_id), sheet = std::move(sheet),
+                          range = std::move(range), values = std::move(values), match_column = std::move(match_column)] {
+             return google_sheets_execute(app, op, spreadsheet_id, sheet, range, values, match_column);
+         });
      }},
     {"get_permissions_status",
      [](Call&, Args&, platform::App& app, Responder& r) { answer(r, get_permissions_status(app)); }},
@@ -220,12 +236,12 @@ constexpr Command kCommands[] = {
     {"list_recording_sessions",
      [](Call&, Args&, platform::App& app, Responder& r) { answer(r, list_recording_sessions(app)); }},
     {"google_oauth_disconnect",
-     [](Call&, Args&, platform::App& app, Responder& r) { answer(r, google_oauth_disconnect(app)); }},
+     [](Call& c, Args&, platform::App& app, Responder&) { google_later(c, [&app] { return google_oauth_disconnect(app); }); }},
     {"google_sheets_list_tabs",
-     [](Call&, Args& a, platform::App& app, Responder& r) {
+     [](Call& c, Args& a, platform::App& app, Responder& r) {
          auto spreadsheet_id = a.string("spreadsheetId");
          ARGS_OR_REJECT;
-         answer(r, google_sheets_list_tabs(app, spreadsheet_id));
+         google_later(c, [&app, spreadsheet_id = std::move(spreadsheet_id)] { return google_sheets_list_tabs(app, spreadsheet_id); });
      }},
     {"delete_recording_session",
      [](Call&, Args& a, platform::App& app, Responder& r) {
@@ -234,23 +250,29 @@ constexpr Command kCommands[] = {
          answer(r, delete_recording_session(app, session_id));
      }},
     {"google_oauth_save_config",
-     [](Call&, Args& a, platform::App& app, Responder& r) {
+     [](Call& c, Args& a, platform::App& app, Responder& r) {
          auto client_id = a.string("clientId");
          auto client_secret = a.string("clientSecret");
          ARGS_OR_REJECT;
-         answer(r, google_oauth_save_config(app, client_id, client_secret));
+         google_later(c, [&app, client_id = std::move(client_id), client_secret = std::move(client_secret)] {
+             return google_oauth_save_config(app, client_id, client_secret);
+         });
      }},
     {"google_sheets_list_columns",
-     [](Call&, Args& a, platform::App& app, Responder& r) {
+     [](Call& c, Args& a, platform::App& app, Responder& r) {
          auto spreadsheet_id = a.string("spreadsheetId");
          auto sheet = a.string("sheet");
          ARGS_OR_REJECT;
-         answer(r, google_sheets_list_columns(app, spreadsheet_id, sheet));
+         google_later(c, [&app, spreadsheet_id = std::move(spreadsheet_id), sheet = std::move(sheet)] {
+             return google_sheets_list_columns(app, spreadsheet_id, sheet);
+         });
      }},
     {"request_automation_permission",
      [](Call&, Args&, platform::App& app, Responder& r) { answer(r, request_automation_permission(app)); }},
     {"google_drive_list_spreadsheets",
-     [](Call&, Args&, platform::App& app, Responder& r) { answer(r, google_drive_list_spreadsheets(app)); }},
+     [](Call& c, Args&, platform::App& app, Responder&) {
+         google_later(c, [&app] { return google_drive_list_spreadsheets(app); });
+     }},
     {"request_accessibility_permission",
      [](Call&, Args&, platform::App& app, Responder& r) { answer(r, request_accessibility_permission(app)); }},
     {"request_screen_recording_permission",

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "commands/google.h"
-#include "commands/google/store.h"
+#include "commands/google/token_file.h"
 #include "fake_app.h"
 #include "fakes/counting_secret_store.h"
 #include "platform/backend.h"

@@ -154,6 +154,7 @@ TEST(Dispatcher, AbsentOrNullOptionalsAndExtraKeysRunTheBody) {
     for (const auto& [name, args] : cases) {
         auto out = invoke(app, name, args);
         ASSERT_TRUE(out.matched);
+        ASSERT_TRUE(out.answer->wait_answer()) << name;  // the Google commands answer from their own order
         EXPECT_EQ(out.answer->answers, 1);
         EXPECT_EQ(out.answer->text.find("invalid args"), std::string::npos) << name << " " << args << " -> "
                                                                             << out.answer->text;

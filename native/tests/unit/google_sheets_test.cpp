@@ -313,3 +313,31 @@ TEST_F(GoogleSheets, AnExpiredTokenIsRefreshedFirstAndErrorsComeInTheirOrder) {
     EXPECT_EQ(run("append_row", "", "", "", ""), "ERR " + std::string(kMissingClientText));
     EXPECT_EQ(google_sheets_list_tabs(app, "x").error(), kMissingClientText);
 }
+
+TEST_F(GoogleSheets, AKeyringThatFailsIsAnsweredAsItselfNeverAsNoToken) {
+    const std::string silent = "the keyring did not answer: it may be locked or waiting for its password";
+    const std::string broken = "keyring error: the collection is gone";
+    const std::string not_connected = R"({"configured":true,"connected":false,"email":null,"clientIdHint":"client…mple"})";
+    // The client saved in the dialog (its secret is asked of the keyring first), or from the environment
+    // (then the tokens are).
+    for (bool saved_client : {true, false}) {
+        if (!saved_client) {
+            std::filesystem::remove(data("google_oauth_config.json"));
+            env["GOOGLE_OAUTH_CLIENT_ID"] = "client-1234567890.apps.example";
+        }
+        for (const std::string& failure : {silent, broken}) {
+            secrets->fail_with(failure);
+            const size_t before = google.requests().size();
+            EXPECT_EQ(run("read_range", "sheet-1", "", "A1", ""), "ERR " + failure);
+            EXPECT_EQ(google_sheets_list_tabs(app, "sheet-1").error(), failure);
+            EXPECT_EQ(google_drive_list_spreadsheets(app).error(), failure);
+            EXPECT_EQ(google.requests().size(), before);  // nothing was asked of Google
+            EXPECT_EQ(google_oauth_status(app)->text, not_connected) << saved_client;
+        }
+    }
+    // An older file that holds the tokens itself still serves while the keyring fails.
+    write_text(data("google_oauth.json"), R"({"access_token":"ya29.live","refresh_token":"1//r","expires_at":4000000000})");
+    google.script(StandInReply{200, R"({"values":[]})"});
+    EXPECT_EQ(run("read_range", "sheet-1", "", "A1", ""), R"({"values":[]})");
+    secrets->fail_with(std::nullopt);
+}

@@ -7,6 +7,7 @@
 
 #include "commands/google/common.h"
 #include "commands/google/sign_in.h"
+#include "commands/google/token_file.h"
 #include "fakes/fake_clock.h"
 #include "google_fixture.h"
 #include "net/loopback_server.h"

@@ -14,6 +14,9 @@ export interface TestKeyring {
   lookup(account: string): string | null;
   /** Stores a secret there, as another program would. */
   store(account: string, value: string): void;
+  /** Stops the keyring's process (SIGSTOP): calls to it wait, as for a prompt nobody answers; resume() goes on. */
+  pause(): void;
+  resume(): void;
   stop(): Promise<void>;
 }
 
@@ -88,7 +91,10 @@ export async function startKeyring(): Promise<TestKeyring> {
     address,
     lookup,
     store,
+    pause: () => void daemon.kill('SIGSTOP'),
+    resume: () => void daemon.kill('SIGCONT'),
     stop: async () => {
+      daemon.kill('SIGCONT');
       for (const child of [daemon, bus]) {
         if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
         await ended(child);

@@ -98,6 +98,8 @@ std::string compact_sorted(const json::Value& v) { return json::write_compact(so
 
 std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
 
+bool is_blank(std::string_view s) { return text::trim(s).empty(); }
+
 std::string first_chars(std::string_view s, size_t n) {
     size_t i = 0;
     for (size_t k = 0; k < n && i < s.size(); ++k) (void)text::next_code_point(s, i);

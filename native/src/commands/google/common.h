@@ -34,6 +34,8 @@ std::string compact_sorted(const json::Value& v);
 
 // Trimmed of Unicode white space.
 std::string trimmed(std::string_view s);
+// Nothing but Unicode white space.
+bool is_blank(std::string_view s);
 
 // The first n characters (code points, so a cut never splits one).
 std::string first_chars(std::string_view s, size_t n);

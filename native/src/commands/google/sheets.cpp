@@ -7,7 +7,7 @@
 
 #include "commands/google/common.h"
 #include "commands/google/sign_in.h"
-#include "commands/google/store.h"
+#include "commands/google/client_config.h"
 #include "config/google_endpoints.h"
 #include "text/unicode.h"
 

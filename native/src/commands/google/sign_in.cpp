@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commands/google/common.h"
+#include "commands/google/token_file.h"
 #include "config/google_endpoints.h"
 #include "json/chars.h"
 #include "json/json.h"
@@ -253,8 +254,9 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
     }
     log_line("exchange_ok");
     if (tokens->refresh_token.empty()) {
-        if (auto existing = load_google_token_store(app); existing && !existing->refresh_token.empty())
-            tokens->refresh_token = existing->refresh_token;
+        // A refresh token we hold but could not read now must not be written over with none.
+        auto existing = TRY(load_google_token_store_checked(app));
+        if (existing && !existing->refresh_token.empty()) tokens->refresh_token = existing->refresh_token;
     }
     GoogleTokenStore store{tokens->access_token, tokens->refresh_token, tokens->expires_at,
                            lookup_email(tokens->access_token)};
@@ -311,7 +313,7 @@ void google_oauth_start_beside(platform::App& app, std::function<void(Result<std
 }
 
 Result<std::string> get_valid_access_token(platform::App& app, const GoogleOAuthConfig& config) {
-    auto store = load_google_token_store(app);
+    auto store = TRY(load_google_token_store_checked(app));
     if (!store) return err("Google 계정이 연결되지 않았습니다.");
     if (!store->access_token.empty() && platform::wall_secs() < store->expires_at) return store->access_token;
     if (store->refresh_token.empty())

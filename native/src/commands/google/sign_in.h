@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/google/store.h"
+#include "commands/google/client_config.h"
+#include "commands/google/status.h"
 #include "platform/app.h"
 #include "support/result.h"
 

@@ -29,7 +29,8 @@ bool session_bus_known() {
 }
 
 Err keyring_error(GError* e) {
-    if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    // A bus call's own time-out is a keyring that is there and silent, not a missing one.
+    if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED) || g_error_matches(e, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
         g_error_free(e);
         return err(kKeyringNoAnswerText);
     }
