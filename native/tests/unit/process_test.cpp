@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -88,12 +90,19 @@ TEST(Process, TimeOutKillsTheChild) {
 }
 
 TEST(Process, OutputPastTheLimitEndsTheChildAndWhatItStarted) {
-    // The shell starts a writer in the background and writes itself; both must end.
-    auto r = run_process({"sh", "-c", "yes background & echo $!; exec yes"}, capped_at(1 << 20));
+    // The shell starts a writer in the background and writes itself; both must end. The background
+    // pid goes to a file: on the shared pipe the writer's own lines may come before it.
+    std::string pid_file = (std::filesystem::temp_directory_path() /
+                            ("larkspur-bg-" + std::to_string(::getpid()))).string();
+    auto r = run_process({"sh", "-c", "yes background & echo $! > \"$0\"; exec yes", pid_file},
+                         capped_at(1 << 20));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->capped);
     EXPECT_FALSE(r->success());
-    const pid_t background = std::stoi(r->out.substr(0, r->out.find('\n')));
+    std::ifstream pid_in(pid_file);
+    pid_t background = 0;
+    ASSERT_TRUE(pid_in >> background) << "no pid written to " << pid_file;
+    std::filesystem::remove(pid_file);
     // Killed at once; it may still be waiting to be reaped by init.
     auto gone = [&] {
         std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
