@@ -1,7 +1,7 @@
 // Where the Sheets editor's lists come from: the connection, the spreadsheets, the tabs of one and the
 // header row of one tab, each list kept to the sheet it was asked for.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useLatestRequest } from '../../hooks/useLatestRequest';
+import { useLatestRequest } from '../../fields/useLatestRequest';
 import type { GoogleSheetsParams } from './model';
 import {
   dismissGoogleAuthDialog,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HELP_DOCS } from './helpDocs';
+import { HELP_DOCS } from '../components/helpDocs';
 import { buildHelpDocs, parseHelpMarkdown, parseInline } from './helpMarkdown';
 
 const t = (text: string) => ({ kind: 'text', text });
