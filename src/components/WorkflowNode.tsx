@@ -4,8 +4,7 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { Handle, Position, type NodeProps } from '@xyflow/react';
 import { Monitor } from 'lucide-react';
-import { getBlock, MODULES } from '../blocks/registry';
-import type { BlockIcon } from '../blocks/types';
+import { getBlock, MODULES, type BlockIcon } from '../blocks/registry';
 import type { WorkflowCanvasNode } from '../lib/canvasGraph';
 import { HANDLE_COLORS, textWidthUnits } from '../lib/canvasGraph';
 
