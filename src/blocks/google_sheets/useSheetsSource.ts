@@ -3,13 +3,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useLatestRequest } from '../../fields/useLatestRequest';
 import type { GoogleSheetsParams } from './model';
-import {
-  dismissGoogleAuthDialog,
-  fetchGoogleAuthStatus,
-  openGoogleAuthDialog,
-  type GoogleAuthDialogRequest,
-  type GoogleAuthStatus,
-} from '../../lib/googleAuth';
+import { fetchGoogleAuthStatus, type GoogleAuthStatus } from '../../lib/googleAuth';
+import { dismissGoogleAuthDialog, openGoogleAuthDialog, type GoogleAuthDialogRequest } from '../../lib/googleAuthDialog';
 import { errorText, isNativeShell, safeInvoke } from '../../lib/shellBridge';
 import type { ParsedFieldsProps } from '../types';
 import {
