@@ -78,6 +78,13 @@ export function outputSchemaOf(block: { type: string; value?: string }): readonl
   return getBlock(block.type)?.outputSchema?.(block.value ?? '') ?? PLAIN_OUTPUT_SCHEMA;
 }
 
+const ONE_OUTPUT: readonly string[] = [];
+
+/** The named outputs of a block type, in drawing order; none for a type with one plain output. */
+export function outputHandlesOf(type: string): readonly string[] {
+  return getBlock(type)?.outputHandles ?? ONE_OUTPUT;
+}
+
 /** The key chord a block presses, if its type presses one. */
 export function keyChordOf(block: { type: string; value: string }): KeyChord | null {
   return getBlock(block.type)?.keyChord?.(block.value) ?? null;
