@@ -98,6 +98,7 @@ export interface ParsedBlockOptions<P> {
   resolveTemplates?: boolean;
   /** The keys a run gives, read from the block's parameters. */
   outputSchema?: (params: P) => OutputSchemaField[];
+  outputHandles?: readonly string[];
 }
 
 export function createParsedBlockModule<P>(opts: ParsedBlockOptions<P>): BlockModule {
@@ -116,6 +117,7 @@ export function createParsedBlockModule<P>(opts: ParsedBlockOptions<P>): BlockMo
     icon: opts.icon,
     Fields,
     ...(schema && { outputSchema: (value: string) => schema(opts.parse(value)) }),
+    ...(opts.outputHandles && { outputHandles: opts.outputHandles }),
     async execute(block, context) {
       let params = opts.parse(block.value);
       const ctx = context?.stepContext;

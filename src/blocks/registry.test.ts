@@ -6,7 +6,7 @@ import { checkHotkeyConflicts } from '../lib/workflowHotkey';
 import type { WorkflowBlock } from '../lib/workflowGraph';
 import { PRESETS } from '../lib/presets';
 import { features } from '../lib/product';
-import { FIELD_CLASS } from './ui';
+import { FIELD_CLASS } from '../fields/ui';
 import { BLOCK_GROUPS, MODULES, executeModule, getBlock, keyChordOf, listBlocksByGroup, listPaletteBlocks, outputSchemaOf } from './registry';
 import type { BlockModule } from './types';
 

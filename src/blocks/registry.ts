@@ -19,13 +19,15 @@ import script from './script';
 import shell from './shell';
 import shortcut from './shortcut';
 import systemControl from './system_control';
-import { BLOCK_GROUPS, type BlockExecuteContext, type BlockGroup, type BlockModule, type BlockResult } from './types';
+import { BLOCK_GROUPS, type BlockExecuteContext, type BlockGroup, type BlockIcon, type BlockModule, type BlockResult } from './types';
 import webClick from './web_click';
 import webExtract from './web_extract';
 import webLoadingWait from './web_loading_wait';
 import webNavigate from './web_navigate';
 
+// What the rest of the interface needs of the block types comes from here, never from their folders.
 export { BLOCK_GROUPS };
+export type { BlockGroup, BlockIcon };
 
 export const MODULES: readonly BlockModule[] = [
   openApp,
@@ -74,6 +76,13 @@ export function listBlocksByGroup(): { group: BlockGroup; blocks: BlockModule[] 
 /** The keys a block gives the next ones, before it has run. */
 export function outputSchemaOf(block: { type: string; value?: string }): readonly OutputSchemaField[] {
   return getBlock(block.type)?.outputSchema?.(block.value ?? '') ?? PLAIN_OUTPUT_SCHEMA;
+}
+
+const ONE_OUTPUT: readonly string[] = [];
+
+/** The named outputs of a block type, in drawing order; none for a type with one plain output. */
+export function outputHandlesOf(type: string): readonly string[] {
+  return getBlock(type)?.outputHandles ?? ONE_OUTPUT;
 }
 
 /** The key chord a block presses, if its type presses one. */

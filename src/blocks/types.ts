@@ -72,6 +72,8 @@ export interface BlockModule {
   outputSchema?: (value: string) => OutputSchemaField[];
   /** The key chord a block of this type presses, for the hotkey check; absent for blocks that press none. */
   keyChord?: (value: string) => KeyChord | null;
+  /** The named outputs a run picks one of by its `branch`, in drawing order; absent: one plain output. */
+  outputHandles?: readonly string[];
 }
 
 /** A validation gives nothing (pass) or a failed result. */

@@ -1,7 +1,6 @@
 import { Plus } from 'lucide-react';
 import { blockLabelFor, groupLabelFor, useLocale } from '../i18n';
-import { listBlocksByGroup } from '../blocks/registry';
-import type { BlockGroup } from '../blocks/types';
+import { listBlocksByGroup, type BlockGroup } from '../blocks/registry';
 
 const GROUP_ACCENT: Record<BlockGroup, string> = {
   app: '#64d2ff',

@@ -8,7 +8,7 @@ import { describeFavorite, favoriteShortcutLabel, findFavoriteByChord, loadFavor
 import { registerFavoritePicker, resolveFavoritePick } from '../lib/favoritePickerBridge';
 import { closeFavoritePick, focusMainWindow } from '../lib/focusMainWindow';
 import { eventToChord } from '../lib/keyboardChord';
-import { DialogHeader } from './ListDialog';
+import { DialogHeader } from '../fields/ListDialog';
 
 
 export const FIRST_FOCUS_DELAY_MS = 50;

@@ -1,7 +1,7 @@
 // Mounted once by the root: shows the Google connection dialog whenever something asks for it. The dialog
 // itself loads on the first request.
 import { useSyncExternalStore } from 'react';
-import { currentGoogleAuthDialog, dismissGoogleAuthDialog, subscribeGoogleAuthDialog } from '../lib/googleAuth';
+import { currentGoogleAuthDialog, dismissGoogleAuthDialog, subscribeGoogleAuthDialog } from '../lib/googleAuthDialog';
 import { onFirstOpen } from '../lib/loadOnUse';
 
 const GoogleSheetsAuthModal = onFirstOpen(() => import('./GoogleSheetsAuthModal'));

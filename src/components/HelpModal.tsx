@@ -1,8 +1,8 @@
 import { BookOpen, X } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { HELP_DOCS } from './helpDocs';
-import { parseHelpMarkdown, type HelpBlock, type HelpDoc } from './helpMarkdown';
-import { InlineText } from './MarkdownInline';
+import { parseHelpMarkdown, type HelpBlock, type HelpDoc } from '../lib/helpMarkdown';
+import { InlineText } from '../fields/MarkdownInline';
 
 function RenderedDoc({ blocks }: { blocks: HelpBlock[] }) {
   return (

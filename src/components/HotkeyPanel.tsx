@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { keyChordOf } from '../blocks/registry';
 import type { InstalledApp } from '../lib/installedApp';
-import { useChordRecorder } from '../hooks/useChordRecorder';
+import { useChordRecorder } from '../fields/useChordRecorder';
 import { formatChord, type KeyChord } from '../lib/keyboardChord';
 import { checkHotkeyConflicts, emptyHotkey, type HotkeyCheckResult } from '../lib/workflowHotkey';
 import type { Workflow, WorkflowHotkey } from '../lib/workflowGraph';
@@ -9,7 +9,7 @@ import { onFirstUse } from '../lib/loadOnUse';
 import { Switch } from './SchedulePanel';
 
 // The picker (and its icon loading) comes with the first one drawn.
-const AppPicker = onFirstUse(() => import('./AppPicker'));
+const AppPicker = onFirstUse(() => import('../fields/AppPicker'));
 
 export interface HotkeyPanelProps {
   hotkey: WorkflowHotkey;

@@ -3,7 +3,7 @@ import { Loader2, Monitor, Play, Trash2, X } from 'lucide-react';
 import { getBlock } from '../blocks/registry';
 import type { InstalledApp } from '../lib/installedApp';
 import type { WorkflowBlock, WorkflowEdge } from '../lib/workflowGraph';
-import { ExprInsertProvider } from './ExprInsertContext';
+import { ExprInsertProvider } from '../fields/ExprInsertContext';
 import { StepDataPanel } from './StepDataPanel';
 
 export interface NodeDetailViewProps {

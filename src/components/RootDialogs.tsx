@@ -3,7 +3,8 @@
 import { useCallback, useState } from 'react';
 import type { useAppUpdater } from '../hooks/useAppUpdater';
 import type { useOpenState } from '../hooks/useOpenState';
-import type { PermissionKind, useSystemEnv } from '../hooks/useSystemEnv';
+import type { PermissionKind } from '../hooks/systemEnvStore';
+import type { useSystemEnv } from '../hooks/useSystemEnv';
 import { onFirstOpen } from '../lib/loadOnUse';
 import type { WorkflowPreset } from '../lib/presets';
 import FavoritePickerHost from './FavoritePickerHost';

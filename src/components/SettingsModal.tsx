@@ -2,7 +2,7 @@ import { CircleAlert, RefreshCw, ShieldCheck, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { getLocaleSelection, setLocale, useLocale, useT, type LocaleSelection } from '../i18n';
 import type { DictKey } from '../i18n/dictionaries';
-import type { AppIdentity, PermissionKind, Permissions } from '../hooks/useSystemEnv';
+import type { AppIdentity, PermissionKind, Permissions } from '../hooks/systemEnvStore';
 import { readTelemetryOptIn, TELEMETRY_CONTACT, writeTelemetryOptIn } from '../lib/telemetry';
 
 export interface SettingsModalProps {

@@ -6,7 +6,7 @@ import { previousBodyExpression } from '../lib/stepSchemas';
 import { buildStepDataModel, type ChipNode, type StepCard } from '../lib/stepDataModel';
 import { setExprDragData } from '../lib/exprMime';
 import type { WorkflowBlock, WorkflowEdge } from '../lib/workflowGraph';
-import { holdExprFocus, useExprInsert } from './ExprInsertContext';
+import { holdExprFocus, useExprInsert } from '../fields/ExprInsertContext';
 
 export interface StepDataPanelProps {
   blocks: WorkflowBlock[];

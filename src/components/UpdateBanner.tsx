@@ -1,5 +1,5 @@
 import { Download, X } from 'lucide-react';
-import type { UpdateInfo, UpdateStatus } from '../hooks/useAppUpdater';
+import type { UpdateInfo, UpdateStatus } from '../hooks/appUpdaterStore';
 import { useT } from '../i18n';
 
 export interface UpdateBannerProps {

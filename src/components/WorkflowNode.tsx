@@ -4,19 +4,18 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { Handle, Position, type NodeProps } from '@xyflow/react';
 import { Monitor } from 'lucide-react';
-import { getBlock, MODULES } from '../blocks/registry';
-import type { BlockIcon } from '../blocks/types';
+import { getBlock, MODULES, outputHandlesOf, type BlockIcon } from '../blocks/registry';
 import type { WorkflowCanvasNode } from '../lib/canvasGraph';
-import { HANDLE_COLORS, textWidthUnits } from '../lib/canvasGraph';
+import { edgeColor, HANDLE_COLORS, textWidthUnits } from '../lib/canvasGraph';
 
 const HANDLE_STYLE: CSSProperties = { width: 10, height: 10, border: '2px solid #222226' };
 const TARGET_HANDLE_STYLE: CSSProperties = { ...HANDLE_STYLE, background: '#8e8e93' };
 const SOURCE_HANDLE_STYLE: CSSProperties = { ...HANDLE_STYLE, background: '#64d2ff' };
-const BRANCH_HANDLE_STYLES = {
-  true: { ...HANDLE_STYLE, background: HANDLE_COLORS.true, top: '50%' },
-  false: { ...HANDLE_STYLE, background: HANDLE_COLORS.false, top: '50%' },
-} satisfies Record<string, CSSProperties>;
-const BRANCH_ROW_STYLES = { true: { color: HANDLE_COLORS.true }, false: { color: HANDLE_COLORS.false } } satisfies Record<string, CSSProperties>;
+// A named output has the colour of its edges (edgeColor); one style object per colour.
+const BRANCH_HANDLE_STYLES = new Map<string, CSSProperties>(
+  Object.values(HANDLE_COLORS).map((c) => [c, { ...HANDLE_STYLE, background: c, top: '50%' }]),
+);
+const BRANCH_ROW_STYLES = new Map<string, CSSProperties>(Object.values(HANDLE_COLORS).map((c) => [c, { color: c }]));
 const ICON_COLOR = '#c7c7cc';
 
 /**
@@ -73,7 +72,7 @@ function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
   const module = getBlock(data.blockType);
   const Icon = module?.icon ?? Monitor;
   const label = module?.meta.label ?? data.blockType;
-  const isIf = data.blockType === 'if';
+  const outputs = outputHandlesOf(data.blockType);
   const status = data.lastError ? 'err' : data.hasRun ? 'ok' : null;
 
   return (
@@ -97,16 +96,16 @@ function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
           </span>
         )}
       </div>
-      {isIf ? (
+      {outputs.length ? (
         <div className="pb-1">
-          {(['true', 'false'] as const).map((h) => (
-            <div key={h} className="relative flex h-5 items-center justify-end pr-3 text-[9px] font-semibold" style={BRANCH_ROW_STYLES[h]}>
+          {outputs.map((h) => (
+            <div key={h} className="relative flex h-5 items-center justify-end pr-3 text-[9px] font-semibold" style={BRANCH_ROW_STYLES.get(edgeColor(h))}>
               {h}
               <Handle
                 id={h}
                 type="source"
                 position={Position.Right}
-                style={BRANCH_HANDLE_STYLES[h]}
+                style={BRANCH_HANDLE_STYLES.get(edgeColor(h))}
               />
             </div>
           ))}

@@ -1,4 +1,4 @@
-import { buildHelpDocs } from './helpMarkdown';
+import { buildHelpDocs } from '../lib/helpMarkdown';
 
 // The documents are built into the interface at build time.
 const FILES = import.meta.glob('../../docs/*.md', { eager: true, query: '?raw', import: 'default' }) as Record<string, string>;

@@ -2,6 +2,7 @@
 // applied to the selection, sizes and drag the canvas holds beside them, and every edit handed to the owner.
 import { useCallback, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
 import type { Connection, Edge, EdgeChange, Node, NodeChange } from '@xyflow/react';
+import { outputHandlesOf } from '../blocks/registry';
 import {
   applyMovedPositions,
   canvasEdges,
@@ -47,7 +48,7 @@ export function useCanvasGraph(graph: CanvasGraph, activeRunningId: string | nul
   const [sizes] = useState(() => new Map<string, { width: number; height: number }>());
   const { selectedNodes: nodeSelection, selectedEdges: edgeSelection, moving } = view;
   const nodes = useMemo(() => {
-    const list = canvasNodes(blocks, { selectedNodes: nodeSelection, moving }, activeRunningId, drawn.nodes, sizes);
+    const list = canvasNodes(blocks, { selectedNodes: nodeSelection, moving }, activeRunningId, drawn.nodes, sizes, outputHandlesOf);
     drawn.nodes = new Map(list.map((n) => [n.id, n]));
     return list;
   }, [blocks, nodeSelection, moving, activeRunningId, drawn, sizes]);

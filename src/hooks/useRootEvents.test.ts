@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Workflow, WorkflowBlock } from '../lib/workflowGraph';
 import { rootEventHandlers, type RootEventDeps } from './useRootEvents';
-import type { WorkflowPatch } from './useWorkflows';
+import type { WorkflowPatch } from './workflowStore';
 
 const block = (id: string, value: string): WorkflowBlock => ({ id, type: 'mouse_click', title: id, value, position: { x: 0, y: 0 } });
 const workflow = (id: string, blocks: WorkflowBlock[]): Workflow => ({ id, name: `name of ${id}`, blocks, edges: [], schedule: null, updatedAt: 0 });

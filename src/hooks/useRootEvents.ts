@@ -4,7 +4,7 @@ import type { AddLog } from '../lib/log';
 import type { Workflow } from '../lib/workflowGraph';
 import type { useCapture } from './useCapture';
 import { useNativeEvents, type NativeEventHandlers, type WorkflowFiredPayload } from './useNativeEvents';
-import type { WorkflowPatch } from './useWorkflows';
+import type { WorkflowPatch } from './workflowStore';
 
 export interface RootEventDeps {
   addLog: AddLog;

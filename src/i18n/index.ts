@@ -1,88 +1,22 @@
 import { useCallback, useEffect, useSyncExternalStore } from 'react';
 import { DICTIONARIES } from './dictionaries';
+import { getLocale, subscribeLocale, type Locale } from './localeStore';
 
 export { DEV_COMMAND, type DictKey } from './dictionaries';
 
-export type Locale = 'ko' | 'en';
-export type LocaleSelection = Locale | 'system';
 export type TVars = Record<string, string | number | boolean | null | undefined>;
 export type TFunction = (key: string, vars?: TVars) => string;
 
-export const LOCALE_KEY = 'larkspur.locale.v1';
-
-interface StorageLike {
-  getItem(k: string): string | null;
-  setItem(k: string, v: string): void;
-  removeItem(k: string): void;
-}
-interface NavigatorLike {
-  language?: string;
-  userLanguage?: string;
-}
-export interface LocaleEnv {
-  storage: () => StorageLike | undefined;
-  navigator: () => NavigatorLike | undefined;
-}
-
-const browserEnv: LocaleEnv = {
-  storage: () => (typeof localStorage === 'undefined' ? undefined : localStorage),
-  navigator: () => (typeof navigator === 'undefined' ? undefined : (navigator as NavigatorLike)),
-};
-
-/** A locale store over the given storage and navigator; the app uses the one below. */
-export function createLocaleStore(env: LocaleEnv) {
-  const listeners = new Set<() => void>();
-
-  function storedSelection(): Locale | null {
-    try {
-      const v = env.storage()?.getItem(LOCALE_KEY);
-      return v === 'ko' || v === 'en' ? v : null;
-    } catch {
-      return null;
-    }
-  }
-
-  function systemLocale(): Locale {
-    try {
-      const nav = env.navigator();
-      const lang = String(nav?.language || nav?.userLanguage || 'en').toLowerCase();
-      return lang.startsWith('ko') ? 'ko' : 'en';
-    } catch {
-      return 'en';
-    }
-  }
-
-  let current: Locale = storedSelection() ?? systemLocale();
-
-  return {
-    getLocale: (): Locale => current,
-    systemLocale,
-    getLocaleSelection: (): LocaleSelection => storedSelection() ?? 'system',
-    setLocale(selection: LocaleSelection) {
-      try {
-        const s = env.storage();
-        if (selection === 'system') s?.removeItem(LOCALE_KEY);
-        else s?.setItem(LOCALE_KEY, selection);
-      } catch {
-        // A store that cannot be written behaves as if nothing were stored.
-      }
-      current = selection === 'system' ? systemLocale() : selection;
-      for (const l of [...listeners]) l();
-    },
-    subscribeLocale(listener: () => void): () => void {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
-    },
-  };
-}
-
-const store = createLocaleStore(browserEnv);
-export const getLocale = store.getLocale;
-export const systemLocale = store.systemLocale;
-export const getLocaleSelection = store.getLocaleSelection;
-export const setLocale = store.setLocale;
-export const subscribeLocale = store.subscribeLocale;
-
+export {
+  getLocale,
+  getLocaleSelection,
+  LOCALE_KEY,
+  setLocale,
+  subscribeLocale,
+  systemLocale,
+  type Locale,
+  type LocaleSelection,
+} from './localeStore';
 function fill(text: string, vars?: TVars): string {
   if (vars) {
     for (const [name, value] of Object.entries(vars)) text = text.split(`{${name}}`).join(String(value));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyMovedPositions, canvasEdges, canvasNodes, canvasViewReducer, connectionDecision, EMPTY_VIEW, noteMeasured, type CanvasView, type CanvasViewAction } from './canvasGraph';
+import { applyMovedPositions, canvasEdges, canvasNodes, canvasViewReducer, connectionDecision, EMPTY_VIEW, estimatedNodeBox, noteMeasured, type CanvasView, type CanvasViewAction } from './canvasGraph';
 import type { WorkflowBlock, WorkflowEdge } from './workflowGraph';
 
 const edges: WorkflowEdge[] = [
@@ -31,8 +31,11 @@ describe('canvasNodes', () => {
     { id: 'b', type: 'if', title: 'B', value: 'x', position: { x: 220, y: 0 } },
   ];
   const view = (o: Partial<CanvasView> = {}): CanvasView => ({ ...EMPTY_VIEW, ...o });
-  const base = canvasNodes(blocks, view(), null);
-  const again = (bs: WorkflowBlock[], v: CanvasView, run: string | null = null) => canvasNodes(bs, v, run, new Map(base.map((n) => [n.id, n])));
+  // as the block modules declare them: a condition has two named outputs
+  const outputsOf = (type: string) => (type === 'if' ? ['true', 'false'] : []);
+  const draw = (bs: WorkflowBlock[], v: CanvasView, run: string | null, prev = new Map(), sizes = new Map()) => canvasNodes(bs, v, run, prev, sizes, outputsOf);
+  const base = draw(blocks, view(), null);
+  const again = (bs: WorkflowBlock[], v: CanvasView, run: string | null = null) => draw(bs, v, run, new Map(base.map((n) => [n.id, n])));
   const withB = (patch: Partial<WorkflowBlock>) => [blocks[0], { ...blocks[1], ...patch }];
 
   it.each([
@@ -58,10 +61,20 @@ describe('canvasNodes', () => {
     const sizes = new Map<string, { width: number; height: number }>();
     noteMeasured(sizes, [{ type: 'dimensions', id: 'b', dimensions: { width: 150, height: 92 } }, { type: 'select', id: 'a', selected: true }]);
     // a measurement alone keeps the node React Flow measured
-    expect(canvasNodes(blocks, view(), null, new Map(base.map((n) => [n.id, n])), sizes)[1]).toBe(base[1]);
-    const [, b] = canvasNodes(blocks, view({ moving: new Map([['b', { x: 5, y: 6 }]]) }), null, new Map(), sizes);
+    expect(draw(blocks, view(), null, new Map(base.map((n) => [n.id, n])), sizes)[1]).toBe(base[1]);
+    const [, b] = draw(blocks, view({ moving: new Map([['b', { x: 5, y: 6 }]]) }), null, new Map(), sizes);
     expect(b).toMatchObject({ measured: { width: 150, height: 92 }, position: { x: 5, y: 6 }, initialWidth: 148 });
     expect(b).not.toHaveProperty('handles');
+  });
+
+  it.each([
+    ['one plain output', [], 48, [['target', null, 19], ['source', null, 19]]],
+    ['two named outputs, one row each', ['true', 'false'], 92, [['target', null, 41], ['source', 'true', 53], ['source', 'false', 73]]],
+  ])('estimates %s', (_n, outputs, height, handles) => {
+    const box = estimatedNodeBox({ title: 'T' }, outputs);
+    expect(box.initialHeight).toBe(height);
+    expect(box.handles.map((h) => [h.type, h.id, h.y])).toEqual(handles);
+    expect(box.handles.map((h) => h.x)).toEqual(box.handles.map((h) => (h.type === 'source' ? 148 - 5 : -5)));
   });
 });
 

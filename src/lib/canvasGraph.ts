@@ -54,19 +54,29 @@ export function textWidthUnits(text: string): number {
   return n;
 }
 
-// The drawn block (WorkflowNode): 148 to 180 wide, 48 high, 92 for a condition with its two outputs; the
-// 10 × 10 handles sit on the edges, centred on the block or on their output row.
+// The drawn block (WorkflowNode): 148 to 180 wide, a 48-high header and, for a type with named outputs, a
+// 20-high row per output and 4 below them; the 10 × 10 handles sit on the edges, centred on the block or on
+// their output row.
 const NODE_MIN_WIDTH = 148;
 const NODE_MAX_WIDTH = 180;
+const HEADER_HEIGHT = 48;
+const OUTPUT_ROW_HEIGHT = 20;
+const OUTPUT_ROWS_BOTTOM = 4;
+
+/** The named outputs of a block type (none: one plain output), as the block modules declare them. */
+export type OutputsOf = (type: string) => readonly string[];
+const ONE_OUTPUT: OutputsOf = () => [];
 
 /**
  * Where a block not yet drawn will be and where its handles will sit, so that the canvas can leave it out
  * of the page until it comes into view; once drawn, its measured box replaces these.
  */
-export function estimatedNodeBox(b: Pick<CanvasBlock, 'type' | 'title'>): { initialWidth: number; initialHeight: number; handles: NodeHandle[] } {
+export function estimatedNodeBox(
+  b: Pick<CanvasBlock, 'title'>,
+  outputs: readonly string[],
+): { initialWidth: number; initialHeight: number; handles: NodeHandle[] } {
   const width = textWidthUnits(b.title) > 12 ? NODE_MAX_WIDTH : NODE_MIN_WIDTH;
-  const isIf = b.type === 'if';
-  const height = isIf ? 92 : 48;
+  const height = outputs.length ? HEADER_HEIGHT + outputs.length * OUTPUT_ROW_HEIGHT + OUTPUT_ROWS_BOTTOM : HEADER_HEIGHT;
   const handle = (type: 'source' | 'target', y: number, id: string | null = null): NodeHandle => ({
     id,
     type,
@@ -77,9 +87,10 @@ export function estimatedNodeBox(b: Pick<CanvasBlock, 'type' | 'title'>): { init
     width: 10,
     height: 10,
   });
-  const handles = isIf
-    ? [handle('target', height / 2 - 5), handle('source', 53, 'true'), handle('source', 73, 'false')]
-    : [handle('target', height / 2 - 5), handle('source', height / 2 - 5)];
+  const sources = outputs.length
+    ? outputs.map((id, row) => handle('source', HEADER_HEIGHT + row * OUTPUT_ROW_HEIGHT + OUTPUT_ROW_HEIGHT / 2 - 5, id))
+    : [handle('source', height / 2 - 5)];
+  const handles = [handle('target', height / 2 - 5), ...sources];
   return { initialWidth: width, initialHeight: height, handles };
 }
 
@@ -176,6 +187,7 @@ export function canvasNodes(
   runningId: string | null,
   previous: ReadonlyMap<string, WorkflowCanvasNode> = new Map(),
   sizes: MeasuredSizes = new Map(),
+  outputsOf: OutputsOf = ONE_OUTPUT,
 ): WorkflowCanvasNode[] {
   return blocks.map((b, i) => {
     // The first block is drawn at once wherever it is: React Flow fits the view once it has measured a block.
@@ -189,7 +201,7 @@ export function canvasNodes(
     const old = previous.get(b.id);
     if (old && sameNode(old, b, first, want, isRunning)) return old;
     const measured = sizes.get(b.id);
-    let box: Partial<ReturnType<typeof estimatedNodeBox>> = first ? {} : estimatedNodeBox(b);
+    let box: Partial<ReturnType<typeof estimatedNodeBox>> = first ? {} : estimatedNodeBox(b, outputsOf(b.type));
     if (measured && box.handles) {
       const { handles: _estimated, ...rest } = box;
       box = rest;

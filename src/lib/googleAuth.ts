@@ -1,4 +1,4 @@
-// The Google connection as the page sees it, and the one connection dialog the Sheets block editor opens.
+// The Google connection as the page sees it.
 import { isNativeShell, safeInvoke } from './shellBridge';
 
 export interface GoogleAuthStatus {
@@ -29,35 +29,4 @@ export async function fetchGoogleAuthStatus(): Promise<GoogleAuthStatus | null> 
   } catch {
     return null;
   }
-}
-
-// The dialog is mounted once by the root; an editor asks for it with its own two callbacks.
-export interface GoogleAuthDialogRequest {
-  onClose: () => void;
-  onConnected: (status: GoogleAuthStatus) => void;
-}
-
-let current: GoogleAuthDialogRequest | null = null;
-const listeners = new Set<() => void>();
-const notify = () => listeners.forEach((l) => l());
-
-export function openGoogleAuthDialog(request: GoogleAuthDialogRequest): void {
-  current = request;
-  notify();
-}
-
-/** Closes it without calling anyone (an editor that goes away). */
-export function dismissGoogleAuthDialog(request?: GoogleAuthDialogRequest): void {
-  if (request && current !== request) return;
-  current = null;
-  notify();
-}
-
-export function currentGoogleAuthDialog(): GoogleAuthDialogRequest | null {
-  return current;
-}
-
-export function subscribeGoogleAuthDialog(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
 }

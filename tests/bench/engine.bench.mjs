@@ -13,7 +13,7 @@ try {
   const run = await server.ssrLoadModule('/src/lib/workflowRun.ts');
   const factory = await server.ssrLoadModule('/src/blocks/factory.tsx');
   const registry = await server.ssrLoadModule('/src/blocks/registry.ts');
-  const store = await server.ssrLoadModule('/src/hooks/useWorkflows.ts');
+  const store = await server.ssrLoadModule('/src/hooks/workflowStore.ts');
 
   globalThis.window = { __LARKSPUR__: {} };
   const noop = factory.createTextBlockModule({

@@ -1,5 +1,5 @@
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { REFRESH_INTERVAL_MS } from '../../src/hooks/useSystemEnv';
+import { REFRESH_INTERVAL_MS } from '../../src/hooks/systemEnvStore';
 import { closeSharedBrowser, openApp, QUIET_CORE, type OpenApp } from './lib/harness';
 
 // The window's frame against a fake native core: layout in both languages, the settings dialog,

@@ -1,12 +1,12 @@
 // The AI block's editor: model, prompt with the analysis template and the prompt library, last answer.
 import { BookOpen, ChevronDown, ChevronRight, FileSearch } from 'lucide-react';
 import { useState } from 'react';
-import AiPromptLibraryModal from '../../components/AiPromptLibraryModal';
-import { ExprTextarea } from '../../components/ExprField';
+import AiPromptLibraryModal from './AiPromptLibraryModal';
+import { ExprTextarea } from '../../fields/ExprField';
 import { dialogText as t } from '../../i18n/dialogs';
 import { previousBodyExpression } from '../../lib/stepSchemas';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 import { AI_MODELS, ANALYSIS_TEMPLATE, lastAnswerText, type AiParams } from './model';
 
 type Ask = { kind: 'template' | 'library'; text: string };

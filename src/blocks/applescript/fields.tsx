@@ -1,7 +1,7 @@
 // The AppleScript block's editor: the script, with expressions.
-import { ExprTextarea } from '../../components/ExprField';
+import { ExprTextarea } from '../../fields/ExprField';
 import type { BlockFieldsProps } from '../types';
-import { TEXTAREA_CLASS } from '../ui';
+import { TEXTAREA_CLASS } from '../../fields/ui';
 import { DEFAULT_APPLESCRIPT } from './model';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {

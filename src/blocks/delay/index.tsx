@@ -4,7 +4,7 @@ import { sleep } from '../../lib/sleep';
 import { schemaRow as row } from '../../lib/stepSchemas';
 import { createTextBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 
 const LEADING_NUMBER = /^\s*[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/;
 

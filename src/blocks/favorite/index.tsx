@@ -9,7 +9,7 @@ import { createParsedBlockModule } from '../factory';
 import type { BlockResult, ParsedFieldsProps } from '../types';
 import { onFirstOpen } from '../../lib/loadOnUse';
 
-const FavoritesManagerModal = onFirstOpen(() => import('../../components/FavoritesManagerModal'));
+const FavoritesManagerModal = onFirstOpen(() => import('./FavoritesManagerModal'));
 
 export const NO_FAVORITES_TEXT = '저장된 즐겨찾기가 없습니다. 노드 설정에서 「관리」로 추가하세요.';
 export const WAITING_TEXT = '즐겨찾기 목록을 기다리는 중…';

@@ -1,10 +1,10 @@
 // The columns of the tab's header row: the column a row update matches on, the value sent to each
 // column, and the header chips that fill a range.
-import { ExprInput } from '../../components/ExprField';
-import { PrevOutputPicker } from '../../components/PrevOutputPicker';
+import { ExprInput } from '../../fields/ExprField';
+import { PrevOutputPicker } from '../../fields/PrevOutputPicker';
 import { googleText as t } from '../../i18n/google';
 import type { BlockFieldDeps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 import type { ColumnItem, SheetColumn } from './model';
 
 const LABEL = 'text-[11px] text-[#8e8e93]';

@@ -1,6 +1,6 @@
 // A value picked from a list where there is one, typed where there is none (not connected, or the
 // user chose to type the id).
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 
 export interface PickOrTypeOption {
   key: string;

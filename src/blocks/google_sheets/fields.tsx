@@ -1,11 +1,11 @@
 // The Sheets block's editor: the connection, the operation, the spreadsheet, tab and columns.
 import { CircleAlert, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
-import { ExprInput, ExprTextarea } from '../../components/ExprField';
+import { ExprInput, ExprTextarea } from '../../fields/ExprField';
 import { googleText as t } from '../../i18n/google';
 import type { GoogleSheetsParams } from './model';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS, TEXTAREA_CLASS } from '../ui';
+import { FIELD_CLASS, TEXTAREA_CLASS } from '../../fields/ui';
 import { ColumnMappings, HeaderChips, MatchColumnPicker } from './ColumnPicker';
 import { chipRange, errorLine, insertColumnToken, isColumnOp, setColumnValue, SHEETS_OPS, toggleColumnMode } from './model';
 import { SpreadsheetPicker } from './SpreadsheetPicker';

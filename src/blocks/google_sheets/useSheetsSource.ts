@@ -1,15 +1,10 @@
 // Where the Sheets editor's lists come from: the connection, the spreadsheets, the tabs of one and the
 // header row of one tab, each list kept to the sheet it was asked for.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useLatestRequest } from '../../hooks/useLatestRequest';
+import { useLatestRequest } from '../../fields/useLatestRequest';
 import type { GoogleSheetsParams } from './model';
-import {
-  dismissGoogleAuthDialog,
-  fetchGoogleAuthStatus,
-  openGoogleAuthDialog,
-  type GoogleAuthDialogRequest,
-  type GoogleAuthStatus,
-} from '../../lib/googleAuth';
+import { fetchGoogleAuthStatus, type GoogleAuthStatus } from '../../lib/googleAuth';
+import { dismissGoogleAuthDialog, openGoogleAuthDialog, type GoogleAuthDialogRequest } from '../../lib/googleAuthDialog';
 import { errorText, isNativeShell, safeInvoke } from '../../lib/shellBridge';
 import type { ParsedFieldsProps } from '../types';
 import {

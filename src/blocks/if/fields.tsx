@@ -1,5 +1,5 @@
 // The condition block's editor: the expression and its branch labels.
-import { ExprInput } from '../../components/ExprField';
+import { ExprInput } from '../../fields/ExprField';
 import type { IfParams } from './model';
 import type { ParsedFieldsProps } from '../types';
 

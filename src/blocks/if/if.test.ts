@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { buildStepContext } from '../../lib/expr';
 import type { WorkflowBlock } from '../../lib/workflowGraph';
+import { outputHandlesOf } from '../registry';
 import ifBlock, { conditionSource } from '.';
 
 const block = (value: string): WorkflowBlock => ({ id: 'b_3', type: 'if', title: 'IF', value, position: { x: 0, y: 0 } });
@@ -30,6 +31,11 @@ describe('IF condition', () => {
     const { r, logs } = await run(`expression:${expr}`, output);
     expect(r.ok && r.branch).toBe(branch);
     expect(logs).toEqual([branch === 'true' ? `조건 참 → true 분기 (${expr})` : `조건 거짓 → false 분기 (${expr})`]);
+  });
+
+  it('declares the two outputs its runs pick between, true first, for the canvas to draw', () => {
+    expect(outputHandlesOf('if')).toEqual(['true', 'false']);
+    expect(outputHandlesOf('delay')).toEqual([]);
   });
 
   it.each([

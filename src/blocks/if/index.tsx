@@ -50,6 +50,8 @@ export default createParsedBlockModule<IfParams>({
   // The expression is the condition itself, not a text with templates to fill in.
   resolveTemplates: false,
   outputSchema: () => [row('pass', 'boolean'), row('branch', 'string', 'true | false'), row('expression', 'string')],
+  // A run's branch names the one its following blocks hang from.
+  outputHandles: ['true', 'false'],
   validate: (p) => (p.expression.trim() ? undefined : { ok: false, error: '조건 표현식이 비어 있습니다.' }),
   async execute(p, _block, context): Promise<BlockResult> {
     const ctx = context.stepContext ?? buildStepContext([]);

@@ -2,7 +2,7 @@
 import { Crosshair } from 'lucide-react';
 import type { MouseClickParams } from './model';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 
 const whole = (text: string) => {
   const n = parseInt(text, 10);

@@ -1,7 +1,7 @@
 // The notification block's editor: the message, with expressions.
-import { ExprTextarea } from '../../components/ExprField';
+import { ExprTextarea } from '../../fields/ExprField';
 import type { BlockFieldsProps } from '../types';
-import { TEXTAREA_CLASS } from '../ui';
+import { TEXTAREA_CLASS } from '../../fields/ui';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (

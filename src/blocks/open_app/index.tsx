@@ -5,7 +5,7 @@ import { createTextInvokeBlockModule } from '../factory';
 import type { BlockFieldsProps } from '../types';
 
 // The picker (and its icon loading) comes with the first one drawn.
-const AppPicker = onFirstUse(() => import('../../components/AppPicker'));
+const AppPicker = onFirstUse(() => import('../../fields/AppPicker'));
 
 export const APP_NAME_BLANK_TEXT = '앱 이름이 비어 있습니다.';
 

@@ -1,7 +1,7 @@
 // The folder block's editor: the path, with expressions.
-import { ExprInput } from '../../components/ExprField';
+import { ExprInput } from '../../fields/ExprField';
 import type { BlockFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 
 export default function Fields({ value, disabled, onChange, deps }: BlockFieldsProps) {
   return (

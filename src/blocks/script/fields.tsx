@@ -1,8 +1,8 @@
 // The script block's editor: language and source.
-import { ExprTextarea } from '../../components/ExprField';
+import { ExprTextarea } from '../../fields/ExprField';
 import type { ScriptParams } from './model';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 
 const PLACEHOLDERS: Record<ScriptParams['runtime'], string> = {
   bash: '#!/bin/bash\necho hello',

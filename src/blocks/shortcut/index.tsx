@@ -1,6 +1,6 @@
 import { Command } from 'lucide-react';
 import { useRef } from 'react';
-import { useChordRecorder } from '../../hooks/useChordRecorder';
+import { useChordRecorder } from '../../fields/useChordRecorder';
 import { formatChord } from '../../lib/keyboardChord';
 import { createTextBlockModule } from '../factory';
 import { invokeOrFail } from '../../lib/invoke';

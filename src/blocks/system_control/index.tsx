@@ -4,10 +4,10 @@ import { ACTIONS, parseSystemControlParams, serializeSystemControlParams, type S
 import { APP_NAME_BLANK_TEXT } from '../open_app';
 import { createParsedBlockModule } from '../factory';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 
 // The picker (and its icon loading) comes with the first one drawn.
-const AppPicker = onFirstUse(() => import('../../components/AppPicker'));
+const AppPicker = onFirstUse(() => import('../../fields/AppPicker'));
 
 function Fields({ params, disabled, deps, update }: ParsedFieldsProps<SystemControlParams>) {
   return (

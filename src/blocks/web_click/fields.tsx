@@ -1,8 +1,8 @@
 // The web click block's editor: browser, selector and the point to click without one.
-import { ExprInput } from '../../components/ExprField';
+import { ExprInput } from '../../fields/ExprField';
 import type { WebClickParams } from './model';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 import { BrowserSelect } from '../web_navigate/fields';
 
 const whole = (text: string) => {

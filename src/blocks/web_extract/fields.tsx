@@ -1,7 +1,7 @@
 // The web extract block's editor: browser, kind of information, output and an optional selector.
-import { ExprInput } from '../../components/ExprField';
+import { ExprInput } from '../../fields/ExprField';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 import { BROWSER_OPTIONS, KINDS, OUTPUTS, type WebExtractParams } from './model';
 
 function Options({ list }: { list: readonly [string, string][] }) {

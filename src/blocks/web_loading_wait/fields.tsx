@@ -1,6 +1,6 @@
 // The page-load wait block's editor: how to wait, which browser and for how long.
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 import { BROWSER_OPTIONS } from '../web_extract/model';
 import { MODES, type WebLoadingWaitParams } from './model';
 

@@ -1,7 +1,7 @@
 // The web address block's editor: browser, address and new tab.
-import { ExprInput } from '../../components/ExprField';
+import { ExprInput } from '../../fields/ExprField';
 import type { ParsedFieldsProps } from '../types';
-import { FIELD_CLASS } from '../ui';
+import { FIELD_CLASS } from '../../fields/ui';
 import { BROWSERS, type WebNavigateParams } from './model';
 
 /** The browser a web block acts on. */

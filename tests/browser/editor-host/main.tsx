@@ -3,8 +3,8 @@ import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import './host.css';
 import { WorkflowCanvas } from '../../../src/components/WorkflowCanvas';
-import { ExprInput, ExprTextarea } from '../../../src/components/ExprField';
-import { ExprInsertProvider } from '../../../src/components/ExprInsertContext';
+import { ExprInput, ExprTextarea } from '../../../src/fields/ExprField';
+import { ExprInsertProvider } from '../../../src/fields/ExprInsertContext';
 import { StepDataPanel } from '../../../src/components/StepDataPanel';
 import type { WorkflowBlock, WorkflowEdge } from '../../../src/lib/workflowGraph';
 

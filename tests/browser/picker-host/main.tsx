@@ -1,7 +1,7 @@
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import './host.css';
-import AppPicker from '../../../src/components/AppPicker';
+import AppPicker from '../../../src/fields/AppPicker';
 import type { InstalledApp } from '../../../src/lib/installedApp';
 
 // The test seeds window.__pickerApps before load and reads window.__picker afterwards.

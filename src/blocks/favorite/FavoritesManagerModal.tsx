@@ -1,9 +1,9 @@
 // Editing the favourites: a list on the left, details or the editor of one entry on the right.
 import { Star } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { useChromeProfiles } from '../hooks/useChromeProfiles';
-import { dialogText as t } from '../i18n/dialogs';
-import { urlProblem } from '../lib/favoriteOpen';
+import { useChromeProfiles } from './useChromeProfiles';
+import { dialogText as t } from '../../i18n/dialogs';
+import { urlProblem } from '../../lib/favoriteOpen';
 import {
   describeFavorite,
   favoriteShortcutLabel,
@@ -15,12 +15,12 @@ import {
   upsertFavorite,
   type FavoriteItem,
   type FavoriteKind,
-} from '../lib/favorites';
-import type { InstalledApp } from '../lib/installedApp';
-import AppPicker from './AppPicker';
+} from '../../lib/favorites';
+import type { InstalledApp } from '../../lib/installedApp';
+import AppPicker from '../../fields/AppPicker';
 import { FavoriteShortcutRecorder } from './FavoriteShortcutRecorder';
-import { ListDialog, ListDialogRow } from './ListDialog';
-import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
+import { ListDialog, ListDialogRow } from '../../fields/ListDialog';
+import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from '../../fields/ListRowActions';
 
 const INPUT =
   'w-full h-8 px-2.5 rounded-lg text-xs bg-[#1a1a1d] ring-1 ring-white/8 text-[#f2f2f4] focus:outline-none focus:ring-white/20';

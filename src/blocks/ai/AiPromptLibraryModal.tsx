@@ -1,12 +1,12 @@
 // The prompt documents: a list on the left, the rendered document or its editor on the right.
 import { Eye, FileText } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { dialogText as t } from '../i18n/dialogs';
-import { loadPrompts, newPrompt, promptExcerpt, removePrompt, savePrompts, upsertPrompt, type AiPromptDoc } from '../lib/aiPrompts';
-import { UNTITLED } from '../lib/favorites';
-import { ListDialog, ListDialogRow } from './ListDialog';
+import { dialogText as t } from '../../i18n/dialogs';
+import { loadPrompts, newPrompt, promptExcerpt, removePrompt, savePrompts, upsertPrompt, type AiPromptDoc } from '../../lib/aiPrompts';
+import { UNTITLED } from '../../lib/favorites';
+import { ListDialog, ListDialogRow } from '../../fields/ListDialog';
 import MarkdownPreview from './MarkdownPreview';
-import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from './ListRowActions';
+import { GHOST_BUTTON, ListRowActions, SMALL_BUTTON } from '../../fields/ListRowActions';
 
 
 const INPUT =

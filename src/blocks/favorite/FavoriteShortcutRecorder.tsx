@@ -1,10 +1,10 @@
 // A favourite's shortcut: recorded from the next key chord, cleared, and checked against the other favourites.
 import { useRef } from 'react';
-import { useChordRecorder } from '../hooks/useChordRecorder';
-import { dialogText as t } from '../i18n/dialogs';
-import { favoriteShortcutLabel, type FavoriteItem } from '../lib/favorites';
-import type { KeyChord } from '../lib/keyboardChord';
-import { GHOST_BUTTON } from './ListRowActions';
+import { useChordRecorder } from '../../fields/useChordRecorder';
+import { dialogText as t } from '../../i18n/dialogs';
+import { favoriteShortcutLabel, type FavoriteItem } from '../../lib/favorites';
+import type { KeyChord } from '../../lib/keyboardChord';
+import { GHOST_BUTTON } from '../../fields/ListRowActions';
 
 export interface FavoriteShortcutRecorderProps {
   draft: FavoriteItem;

@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
-import { DEFAULT_CHROME_PROFILES, loadChromeProfiles, type ChromeProfiles } from '../lib/chromeProfiles';
-import { useLatestRequest } from './useLatestRequest';
+import { DEFAULT_CHROME_PROFILES, loadChromeProfiles, type ChromeProfiles } from '../../lib/chromeProfiles';
+import { useLatestRequest } from '../../fields/useLatestRequest';
 
 const FIRST: ChromeProfiles = { profiles: DEFAULT_CHROME_PROFILES, error: '' };
 const never = () => {};

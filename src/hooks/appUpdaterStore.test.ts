@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DownloadEvent } from '../lib/updater';
-import { AUTO_CHECK_DELAY_MS, automationCheckDelayMs, createAppUpdater, type AppUpdaterState, type PendingUpdate } from './useAppUpdater';
+import { AUTO_CHECK_DELAY_MS, automationCheckDelayMs, createAppUpdater, type AppUpdaterState, type PendingUpdate } from './appUpdaterStore';
 
 type Step = 'loadUpdater' | 'loadProcess' | 'check' | 'download' | 'relaunch';
 

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { WorkflowPreset } from '../lib/presets';
 import type { Workflow } from '../lib/workflowGraph';
 import type { LogType } from '../lib/log';
-import { createWorkflowStore } from './useWorkflows';
+import { createWorkflowStore } from './workflowStore';
 
 function setup(initial: Partial<Workflow>[] = [], saveOk = true) {
   const logs: [string, LogType][] = [];

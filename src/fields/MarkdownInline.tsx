@@ -1,6 +1,6 @@
 // Inline Markdown as React elements (never HTML): shared by the help viewer and the prompt preview.
 import { Fragment } from 'react';
-import type { Inline } from './helpMarkdown';
+import type { Inline } from '../lib/helpMarkdown';
 
 /** `plainInert`: an address we do not open shows as its label only, with nothing to hover. */
 export function InlineText({ parts, plainInert = false }: { parts: Inline[]; plainInert?: boolean }) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ShellEvent } from '../lib/shellBridge';
 import type { LogType } from '../lib/log';
-import { createSessionRecorder } from './useSessionRecorder';
+import { createSessionRecorder } from './sessionRecorderStore';
 
 type Answer = unknown | ((args?: Record<string, unknown>) => unknown);
 

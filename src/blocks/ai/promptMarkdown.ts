@@ -1,6 +1,6 @@
 // The prompt preview's Markdown: line-based like the help viewer's, with headings that carry inline
 // formatting, numbered lists, and links opened only for http, https and mailto.
-import { parseInline, type Inline } from './helpMarkdown';
+import { parseInline, type Inline } from '../../lib/helpMarkdown';
 
 export type PromptBlock =
   | { kind: 'h1' | 'h2' | 'h3'; inline: Inline[] }

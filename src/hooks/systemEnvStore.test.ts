@@ -6,7 +6,7 @@ import {
   mapStatus,
   mergeInstalledApps,
   resetAutoOpenForTests,
-} from './useSystemEnv';
+} from './systemEnvStore';
 import type { InstalledApp } from '../lib/installedApp';
 
 describe('answer mapping', () => {

@@ -1,6 +1,6 @@
 // Text fields that accept {{ }} expressions from the step-data chips, by click or by drop.
 import { useCallback, useId, useRef, type CSSProperties, type DragEvent } from 'react';
-import { FIELD_CLASS, TEXTAREA_CLASS } from '../blocks/ui';
+import { FIELD_CLASS, TEXTAREA_CLASS } from './ui';
 import { isExprFocusHeld, useExprInsert } from './ExprInsertContext';
 import { insertAtSelection, placeCaretAfter, readExprDragData, selectionRange } from '../lib/exprMime';
 

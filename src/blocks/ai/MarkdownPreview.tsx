@@ -1,7 +1,7 @@
 // A prompt document rendered as React elements; nothing in it is ever taken as HTML.
 import { useMemo } from 'react';
-import { dialogText as t } from '../i18n/dialogs';
-import { InlineText } from './MarkdownInline';
+import { dialogText as t } from '../../i18n/dialogs';
+import { InlineText } from '../../fields/MarkdownInline';
 import { parsePromptMarkdown, type PromptBlock } from './promptMarkdown';
 
 function Block({ b }: { b: PromptBlock }) {
