@@ -192,9 +192,10 @@ Status write_atomically_from(const fs::path& path, const std::function<void(cons
     if (::close(fd) != 0 && !e) e = errno;
     // The file being replaced is let go of after the rename and off this thread: freeing a large file's
     // blocks (and discarding them, on this kind of disk) would hold the save about as long as its fsync.
+    // Not on the shared pool, where outside work (an icon, a link) may stall and keep it open.
     const int replaced = e ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (!e && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
-    if (replaced >= 0) BlockingPool::shared().submit([replaced] { ::close(replaced); });
+    if (replaced >= 0) BlockingPool::housekeeping().submit([replaced] { ::close(replaced); });
     if (e) {
         ::unlink(tmp.c_str());
         return os_error(e);
