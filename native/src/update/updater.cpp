@@ -70,14 +70,21 @@ Status verify_update(std::string_view bytes, std::string_view signature_b64, std
     if (!sig) return err("the update signature is not valid Base64");
     auto comment = minisign_verify(*key, *sig, bytes);
     if (!comment) return err("the update signature does not verify: " + comment.error());
+    // The version the release was signed as: no comment that names one, no update (an old release signed
+    // with the default comment could be offered as any version).
+    bool named = false;
     for (std::string_view word : text::split_white_space(*comment)) {
-        for (std::string_view prefix : {"version:", "version="})
-            if (word.substr(0, prefix.size()) == prefix) word.remove_prefix(prefix.size());
-        auto named = config::SemVer::parse(word);
-        if (named && named->compare(offered) != 0)
-            return err("the update signature is for version " + named->text() + ", not for the offered " +
+        if (word.substr(0, kVersionMark.size()) != kVersionMark) continue;
+        auto version = config::SemVer::parse(word.substr(kVersionMark.size()));
+        if (!version) return err("the update signature names an invalid version: " + std::string(word));
+        if (version->compare(offered) != 0)
+            return err("the update signature is for version " + version->text() + ", not for the offered " +
                        offered.text());
+        named = true;
     }
+    if (!named)
+        return err("the update signature does not verify: its trusted comment names no version (" +
+                   std::string(kVersionMark) + "X.Y.Z)");
     return ok_status();
 }
 

@@ -43,8 +43,9 @@ Result<ManifestVerdict> evaluate_manifest(std::string_view manifest_text, const 
                                           std::string_view target, const net::HttpOptions& http = {});
 
 // The downloaded bytes against the signature and the configured key (both Base64 of the minisign files).
-// A release signs its version into the trusted comment: a version named there ("larkspur 0.2.0",
-// "version:0.2.0") must be the offered one, so an older release cannot be offered as a newer version.
+// A release signs its version into the trusted comment ("version:0.2.0", minisign -t): it must be named
+// there and be the offered one, so an older release cannot be offered as a newer version.
+inline constexpr std::string_view kVersionMark = "version:";
 Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64,
                      const config::SemVer& offered);
 

@@ -44,7 +44,7 @@ protected:
         fs::create_directories(dir);
         for (const char* k : {"a", "b"}) run("minisign -G -W -p " + k_pub(k) + " -s " + k_key(k));
         write_file(dir / "update.tar.gz", std::string("the release bytes\0and more", 26));
-        run("minisign -S -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -t 'larkspur 0.2.0'");
+        run("minisign -S -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -t 'version:0.2.0'");
         run("minisign -S -l -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -x " +
             (dir / "legacy.minisig").string());
     }
@@ -83,7 +83,7 @@ TEST_F(Minisign, VerifiesWhatTheProgramSignedAndNothingElse) {
         {pub_b, sig, data, "the signature was made with a different key"},
         {pub_a, [&] {
              std::string s = sig;
-             s.replace(s.find("larkspur 0.2.0"), 14, "larkspur 9.9.9");
+             s.replace(s.find("version:0.2.0"), 13, "version:9.9.9");
              return s;
          }(),
          data, "trusted comment verification failed"},
@@ -192,25 +192,31 @@ TEST_F(Minisign, AnOlderReleaseOfferedAsANewerVersionIsRefused) {
     const fs::path old_bundle = dir / "old.tar.gz";
     write_file(old_bundle, "the bytes of 0.1.5");
     const auto pub = b64(k_pub("a"));
+    const std::string unnamed =
+        "the update signature does not verify: its trusted comment names no version (version:X.Y.Z)";
     struct Case {
         const char* offered;
-        std::string comment;
-        std::string error;  // empty: verifies
+        std::string comment;  // empty: minisign's own (a timestamp and the file name)
+        std::string error;    // empty: verifies
     } cases[] = {
-        {"0.2.0", "larkspur 0.1.5", "the update signature is for version 0.1.5, not for the offered 0.2.0"},
-        {"0.1.5", "larkspur 0.1.5", ""},
         {"0.2.0", "version:0.1.5", "the update signature is for version 0.1.5, not for the offered 0.2.0"},
-        {"0.2.0", "larkspur-automation update", ""},  // names no version
+        {"0.1.5", "version:0.1.5", ""},
+        {"0.1.5", "larkspur-automation version:0.1.5 linux", ""},
+        {"0.2.0", "", unnamed},
+        {"0.2.0", "larkspur 0.1.5", unnamed},
+        {"0.2.0", "larkspur-automation update", unnamed},
+        {"0.2.0", "version:two", "the update signature names an invalid version: version:two"},
     };
     for (const auto& c : cases) {
-        run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t '" + c.comment + "'");
+        run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() +
+            (c.comment.empty() ? "" : " -t '" + c.comment + "'"));
         auto st = verify_update(read_file(old_bundle), b64(dir / "old.tar.gz.minisig"), pub,
                                 *config::SemVer::parse(c.offered));
         EXPECT_EQ(st.ok() ? "" : st.error(), c.error) << c.comment;
     }
 
     // Through the updater: the download verifies and is still refused.
-    run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t 'larkspur 0.1.5'");
+    run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t 'version:0.1.5'");
     fakes::StandInServer s;
     s.script({200, manifest("0.2.0", s.url("/u.tar.gz"), b64(dir / "old.tar.gz.minisig"))});
     s.script({200, read_file(old_bundle), {{"Content-Type", "application/gzip"}}});
