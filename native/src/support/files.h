@@ -55,6 +55,13 @@ inline Status write_private_file(const std::filesystem::path& path, std::string_
     return write_atomically(path, bytes);
 }
 
+// Removes the folder `below` (relative to `base`) with everything inside it, following no link below
+// `base`: each folder is opened without following a link and emptied relative to it, and a link inside is
+// removed itself, never what it points to. A link in the place of a folder on the way fails ("<name> is a
+// symbolic link; nothing was removed through it"); one in the place of `below` itself is removed alone.
+// Nothing there: nothing to do. Anything else than a folder at `below`: "Not a directory".
+Status remove_folder_below(const std::filesystem::path& base, const std::filesystem::path& below);
+
 // Renames the file to "<name>.<tag>-<milliseconds since the epoch>" beside it, never over an existing
 // file; answers the new path.
 Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std::string_view tag);
