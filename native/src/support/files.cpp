@@ -180,6 +180,17 @@ Status create_dirs(const fs::path& dir, mode_t mode, Links links) {
     return ok_status();
 }
 
+Status create_private_dirs(const fs::path& dir) {
+    TRY(create_dirs(dir, 0700, Links::Refuse));
+    Descriptor folder{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folder.fd < 0) return os_error(errno);
+    struct stat st;
+    if (::fstat(folder.fd, &st) != 0) return os_error(errno);
+    if (st.st_uid != ::geteuid()) return err(dir.filename().string() + " belongs to another user");
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(folder.fd, 0700) != 0) return os_error(errno);
+    return ok_status();
+}
+
 Result<std::string> read_regular_file(const fs::path& path, Links links, struct stat* st_out,
                                       std::optional<size_t> max_bytes) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);

@@ -21,8 +21,9 @@ enum class Links { Follow, Refuse };
 // fine; anything else at the path is an error. With Links::Refuse the folder itself must not be a
 // symbolic link. Errors are the operating system's texts.
 Status create_dirs(const std::filesystem::path& dir, mode_t mode, Links links = Links::Follow);
-// 0700, and never a symbolic link in the folder's place.
-inline Status create_private_dirs(const std::filesystem::path& dir) { return create_dirs(dir, 0700, Links::Refuse); }
+// 0700, and never a symbolic link in the folder's place. The folder must be ours; one already there is
+// made 0700 again.
+Status create_private_dirs(const std::filesystem::path& dir);
 
 // The whole content of a regular file. It is opened without blocking and checked after opening, so a
 // FIFO or a device at the path fails at once ("<name> is not a regular file (a FIFO)"); a folder gives

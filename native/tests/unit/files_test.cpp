@@ -108,6 +108,9 @@ TEST(Files, PrivateFoldersAreNeverALink) {
     EXPECT_EQ(mode_of(dir / "a"), 0700u);
     EXPECT_EQ(mode_of(dir / "a" / "b" / "c"), 0700u);
     EXPECT_TRUE(files::create_private_dirs(dir / "a" / "b").ok());  // already there
+    fs::permissions(dir / "a" / "b", fs::perms(0755));
+    EXPECT_TRUE(files::create_private_dirs(dir / "a" / "b").ok());
+    EXPECT_EQ(mode_of(dir / "a" / "b"), 0700u);  // made private again
 
     fs::create_directories(dir / "elsewhere");
     fs::create_symlink(dir / "elsewhere", dir / "planted");
@@ -181,6 +184,8 @@ TEST(Files, RemovingAFolderFollowsNoLinkOnTheWayOrInside) {
         EXPECT_EQ(st.ok() ? "" : st.error(), c.error) << c.name;
         EXPECT_EQ(names_in(outside), before) << c.name;
         EXPECT_EQ(read_bytes(outside / "kept.txt"), "precious") << c.name;
-        if (c.error.empty()) EXPECT_FALSE(fs::exists(fs::symlink_status(base / "recordings" / "sub"))) << c.name;
+        if (c.error.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(base / "recordings" / "sub"))) << c.name;
+        }
     }
 }
