@@ -96,7 +96,17 @@ describe('outside files and long commands hold nobody', () => {
   beforeAll(async () => {
     home = makeHome();
     fs.mkdirSync(apps(), { recursive: true });
-    execFileSync('mkfifo', [path.join(home, 'icon.png'), path.join(apps(), 'larkspur-fixture-piped.desktop')]);
+    fs.mkdirSync(path.join(home, '.local/share/icons/hicolor'), { recursive: true });
+    execFileSync('mkfifo', [
+      path.join(home, 'icon.png'),
+      path.join(apps(), 'larkspur-fixture-piped.desktop'),
+      // A theme file GTK reads itself: it takes only a regular one, so the system's theme still serves.
+      path.join(home, '.local/share/icons/hicolor/index.theme'),
+    ]);
+    fs.writeFileSync(
+      path.join(apps(), 'larkspur-fixture-themed.desktop'),
+      '[Desktop Entry]\nType=Application\nName=Fixture Themed\nExec=true\nIcon=chromium\n',
+    );
     fs.writeFileSync(
       path.join(apps(), 'larkspur-fixture-fifo.desktop'),
       `[Desktop Entry]\nType=Application\nName=Fixture Fifo\nExec=true\nIcon=${path.join(home, 'icon.png')}\n`,
@@ -122,8 +132,10 @@ describe('outside files and long commands hold nobody', () => {
       [fifo, piped],
     );
     expect(answers).toEqual(Array(9).fill(null));
+    const themed = await app.invoke<string | null>('get_app_icon', { path: path.join(apps(), 'larkspur-fixture-themed.desktop') });
+    expect(themed?.startsWith('data:image/png;base64,')).toBe(true);
     const listed = await app.invoke<{ name: string }[]>('list_installed_apps');
-    expect(listed.filter((a) => a.name.startsWith('Fixture ')).map((a) => a.name)).toEqual(['Fixture Fifo']);
+    expect(listed.filter((a) => a.name.startsWith('Fixture ')).map((a) => a.name)).toEqual(['Fixture Fifo', 'Fixture Themed']);
   });
 
   it('answers an icon while a five-second command runs', async () => {

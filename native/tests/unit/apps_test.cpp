@@ -275,6 +275,15 @@ TEST(Apps, WithoutQlmanageADesktopEntrysIconComesThroughTheIconTheme) {
     EXPECT_EQ(gdk_pixbuf_get_height(read), 48);
     g_object_unref(read);
     EXPECT_EQ(extract_app_icon((t.root / "applications" / "plain.desktop").string()), std::nullopt);
+
+    // A name is looked up in the icon theme (Chromium's, which the install puts in hicolor).
+    const fs::path themed = t.root / "applications" / "browser.desktop";
+    write_file(themed, "[Desktop Entry]\nType=Application\nName=Browser\nExec=/bin/true\nIcon=chromium\n");
+    ASSERT_TRUE(extract_app_icon(themed.string()).has_value());
+    GdkPixbuf* icon_read = gdk_pixbuf_new_from_file((cached.parent_path() / "browser.png").c_str(), nullptr);
+    ASSERT_NE(icon_read, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon_read), 48);
+    g_object_unref(icon_read);
 }
 
 namespace {

@@ -3,10 +3,7 @@
 // thread). Every file here comes from outside and may be anything: each is opened without blocking and
 // read only when it is a regular file of a sane size, so a FIFO where an entry or an icon should be
 // answers as a missing file does instead of holding the caller.
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtk/gtk.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,41 +78,6 @@ std::optional<std::string> png_of(const std::string& bytes, int size) {
     return png_of_pixbuf(pixbuf);
 }
 
-// Whether GTK may read this theme file itself: missing, or a regular file of a sane size.
-bool theme_file_is_safe(int dir, const std::string& name) {
-    struct stat st;
-    if (::fstatat(dir, name.c_str(), &st, 0) != 0) return true;
-    return S_ISREG(st.st_mode) && size_t(st.st_size) <= kThemeFileLimit;
-}
-
-// GTK opens index.theme and icon-theme.cache of each theme below its search folders with a blocking open:
-// a search folder holding a FIFO (or a device) under either name is left off the search.
-void keep_to_safe_theme_folders(GtkIconTheme* theme) {
-    gchar** path = nullptr;
-    gint n = 0;
-    gtk_icon_theme_get_search_path(theme, &path, &n);
-    std::vector<const gchar*> safe;
-    for (gint i = 0; i < n; ++i) {
-        bool ok = true;
-        if (DIR* d = ::opendir(path[i])) {
-            const int dfd = ::dirfd(d);
-            while (dirent* e = ::readdir(d)) {
-                const std::string name = e->d_name;
-                if (name == "." || name == "..") continue;
-                if (!theme_file_is_safe(dfd, name + "/index.theme") ||
-                    !theme_file_is_safe(dfd, name + "/icon-theme.cache")) {
-                    ok = false;
-                    break;
-                }
-            }
-            ::closedir(d);
-        }
-        if (ok) safe.push_back(path[i]);
-    }
-    if (safe.size() != size_t(n)) gtk_icon_theme_set_search_path(theme, safe.data(), gint(safe.size()));
-    g_strfreev(path);
-}
-
 class LinuxDesktopApps final : public DesktopApps {
 public:
     std::vector<DesktopApp> list() override {
@@ -152,8 +114,8 @@ public:
             g_free(file);
             return bytes ? png_of(*bytes, size) : std::nullopt;
         }
+        // The theme's own files GTK reads itself, and only a regular index.theme and a cache with a size.
         Unref<GtkIconTheme> theme{gtk_icon_theme_new()};
-        keep_to_safe_theme_folders(theme.p);
         Unref<GtkIconInfo> found{gtk_icon_theme_lookup_by_gicon(theme.p, icon, size, GTK_ICON_LOOKUP_FORCE_SIZE)};
         if (!found.p) return std::nullopt;
         if (const gchar* file = gtk_icon_info_get_filename(found.p)) {

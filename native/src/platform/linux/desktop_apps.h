@@ -30,7 +30,5 @@ std::shared_ptr<GDesktopAppInfo> load_desktop_entry(const std::string& file);
 inline constexpr size_t kEntryFileLimit = size_t(1) << 20;
 // An icon file, read by us and decoded from the bytes.
 inline constexpr size_t kIconFileLimit = size_t(8) << 20;
-// A theme's index.theme and icon-theme.cache, which GTK reads itself.
-inline constexpr size_t kThemeFileLimit = size_t(64) << 20;
 
 }  // namespace larkspur::platform::linux_desktop
