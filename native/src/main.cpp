@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     builder.plugin("shell").plugin("global-shortcut").plugin("updater").plugin("process");
     builder.setup([](larkspur::platform::App& app) { larkspur::setup_app(app); });
     builder.invoke_handler([](larkspur::Call call) { return larkspur::handle_invoke(std::move(call)); },
-                           [](std::string_view name) { return larkspur::answers_at_once(name); });
+                           [](std::string_view name) { return larkspur::route_of(name); });
 
     larkspur::platform::ShellOptions options;
     for (int i = 0; i < argc; ++i) {

@@ -1,13 +1,14 @@
 // The desktop forms Linux can do, on the real binary with the build's own `open` (no fake of it on PATH):
 // installed applications from desktop entries, a Chrome favourite's command reaching Chrome with its
 // profile, the privacy panes refused without starting anything, the title text hidden in the frame, and
-// a ⌘ (Super) chord recorded in the hotkey panel that then fires.
+// a ⌘ (Super) chord recorded in the hotkey panel that then fires. Then named pipes where an entry or an icon
+// should be, which hold no worker, and an icon answered while a long command runs.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, until, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, makeHome, until, type LarkspurApp } from './lib/app';
 
 const ENTRIES: Record<string, string> = {
   'larkspur-fixture-accounts.desktop': 'Name=Fixture Accounts\nExec=true\nCategories=Office;Finance;\n',
@@ -84,5 +85,68 @@ describe('the Linux desktop forms', () => {
 
     execFileSync('xdotool', ['key', 'super+shift+y']);
     expect(await app.waitForEvent('hotkey-fired')).toEqual({ workflowId: WORKFLOW.id, name: WORKFLOW.name });
+  });
+});
+
+describe('outside files and long commands hold nobody', () => {
+  let app: LarkspurApp;
+  let home = '';
+  const apps = () => path.join(home, '.local/share/applications');
+
+  beforeAll(async () => {
+    home = makeHome();
+    fs.mkdirSync(apps(), { recursive: true });
+    fs.mkdirSync(path.join(home, '.local/share/icons/hicolor'), { recursive: true });
+    execFileSync('mkfifo', [
+      path.join(home, 'icon.png'),
+      path.join(apps(), 'larkspur-fixture-piped.desktop'),
+      // A theme file GTK reads itself: it takes only a regular one, so the system's theme still serves.
+      path.join(home, '.local/share/icons/hicolor/index.theme'),
+    ]);
+    fs.writeFileSync(
+      path.join(apps(), 'larkspur-fixture-themed.desktop'),
+      '[Desktop Entry]\nType=Application\nName=Fixture Themed\nExec=true\nIcon=chromium\n',
+    );
+    fs.writeFileSync(
+      path.join(apps(), 'larkspur-fixture-fifo.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Fixture Fifo\nExec=true\nIcon=${path.join(home, 'icon.png')}\n`,
+    );
+    // No qlmanage: icons come from the entries.
+    app = await launchApp({ home, fakes: ['xdg-open', 'osascript', 'screencapture'] });
+  });
+  afterAll(async () => {
+    await app?.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  });
+
+  it('answers a named pipe in place of an entry or its icon as a missing file, and goes on answering', async () => {
+    const fifo = path.join(apps(), 'larkspur-fixture-fifo.desktop');
+    const piped = path.join(apps(), 'larkspur-fixture-piped.desktop');
+    // Twice as many as the pool has workers, all at once, then one more after them.
+    const answers = await app.session.executeAsync<unknown[]>(
+      `const done = arguments[arguments.length - 1];
+       const invoke = (path) => window.__LARKSPUR__.core.invoke('get_app_icon', { path }).catch((e) => 'error: ' + e);
+       const paths = [];
+       for (let i = 0; i < 4; ++i) paths.push(arguments[0], arguments[1]);
+       Promise.all(paths.map(invoke)).then((first) => invoke(arguments[0]).then((last) => done([...first, last])));`,
+      [fifo, piped],
+    );
+    expect(answers).toEqual(Array(9).fill(null));
+    const themed = await app.invoke<string | null>('get_app_icon', { path: path.join(apps(), 'larkspur-fixture-themed.desktop') });
+    expect(themed?.startsWith('data:image/png;base64,')).toBe(true);
+    const listed = await app.invoke<{ name: string }[]>('list_installed_apps');
+    expect(listed.filter((a) => a.name.startsWith('Fixture ')).map((a) => a.name)).toEqual(['Fixture Fifo', 'Fixture Themed']);
+  });
+
+  it('answers an icon while a five-second command runs', async () => {
+    const order = await app.session.executeAsync<string[]>(
+      `const done = arguments[arguments.length - 1];
+       const core = window.__LARKSPUR__.core;
+       const order = [];
+       const shell = core.invoke('execute_shell_command', { command: 'sleep 5' }).then(() => order.push('shell'));
+       const icon = core.invoke('get_app_icon', { path: '/nowhere/Missing.app' }).then((v) => order.push('icon ' + v));
+       Promise.all([shell, icon]).then(() => done(order), (e) => done(['failed: ' + e]));`,
+    );
+    expect(order).toEqual(['icon null', 'shell']);
   });
 });

@@ -1,7 +1,8 @@
 // The update check and banner on the real binary against a loopback release server, signed in the test
 // with throw-away minisign keys: a newer signed release is offered, downloaded with its progress shown,
 // verified and refused for install (this platform has no bundle to replace); a tampered file, another
-// key's signature, an older version and an unreachable endpoint never get further.
+// key's signature, a signature that names no version, an older version and an unreachable endpoint never
+// get further.
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -28,11 +29,14 @@ function minisign(args: string[]) {
   execFileSync('minisign', args, { stdio: 'ignore' });
 }
 
-/** Signs `bytes` with one of the test keys; answers the Base64 of the .minisig file, as manifests carry it. */
-function sign(bytes: Buffer, key: string): string {
+/**
+ * Signs `bytes` with one of the test keys and the trusted comment a release carries (its version); answers
+ * the Base64 of the .minisig file, as manifests carry it.
+ */
+function sign(bytes: Buffer, key: string, comment = 'version:0.2.0'): string {
   const file = path.join(keys, `${crypto.randomUUID()}.tar.gz`);
   fs.writeFileSync(file, bytes);
-  minisign(['-S', '-s', keyFile(key, 'key'), '-m', file, '-t', 'larkspur-automation update']);
+  minisign(['-S', '-s', keyFile(key, 'key'), '-m', file, '-t', comment]);
   return b64(`${file}.minisig`);
 }
 
@@ -188,6 +192,11 @@ describe('update check and banner against a loopback release server', () => {
       'a signature by another key',
       () => ({ signature: sign(artefact, 'other'), bytes: artefact }),
       'the signature was made with a different key',
+    ],
+    [
+      'a signature whose trusted comment names no version',
+      () => ({ signature: sign(artefact, 'release', 'larkspur-automation update'), bytes: artefact }),
+      'its trusted comment names no version (version:X.Y.Z)',
     ],
   ])('%s is downloaded, fails verification and shows the error', async (_name, make, why) => {
     server = await startReleaseServer({ version: '0.2.0', ...make() });

@@ -37,8 +37,8 @@ Bridge::Bridge(config::AppContext& context, std::set<std::string> plugins, bool 
       gate_(context.permissions, sealed(context), context.config.windows.front().label),
       plugins_(context, std::move(plugins), automation, listeners_, app, host) {}
 
-void Bridge::start(platform::CommandHandler handler, platform::AtOnceCommands at_once) {
-    at_once_ = std::move(at_once);
+void Bridge::start(platform::CommandHandler handler, platform::CommandRoutes routes) {
+    routes_ = std::move(routes);
     commands_.start(std::move(handler));
 }
 
@@ -69,8 +69,8 @@ void Bridge::receive(const std::optional<std::string>& text, std::string_view pa
     if (!env->bytes_payload) call.args = std::move(env->args);
     call.responder = std::move(r);
     call.app = &app_;
-    const bool at_once = at_once_ && at_once_(call.name);
-    commands_.push(std::move(call), at_once);
+    const auto route = routes_ ? routes_(call.name) : platform::CommandRoute::Sequence;
+    commands_.push(std::move(call), route);
 }
 
 NavigationVerdict Bridge::judge_navigation(const Navigation& nav) const {

@@ -27,9 +27,9 @@ public:
     Bridge(config::AppContext& context, std::set<std::string> plugins, bool automation, platform::App& app,
            ShellHost& host);
 
-    // Serves the program's commands from here on; calls that came earlier waited. A call that at_once
-    // names is served on the receiving thread when the sequence is idle.
-    void start(platform::CommandHandler handler, platform::AtOnceCommands at_once = {});
+    // Serves the program's commands from here on; calls that came earlier waited. routes says where each
+    // is served (the command thread when it does not say).
+    void start(platform::CommandHandler handler, platform::CommandRoutes routes = {});
 
     // One message of the page. text: what it posted, when that was a string; page_uri: the address the
     // window shows. Answered through r, now or later, from any thread.
@@ -52,7 +52,7 @@ private:
     Gate gate_;
     PluginTable plugins_;
     CommandSequence commands_;
-    platform::AtOnceCommands at_once_;
+    platform::CommandRoutes routes_;
     std::atomic<bool> first_call_seen_{false};
 };
 

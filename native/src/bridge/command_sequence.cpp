@@ -24,10 +24,18 @@ void CommandSequence::start(platform::CommandHandler handler) {
     thread_ = std::thread([this] { loop(); });
 }
 
-void CommandSequence::push(platform::Call call, bool at_once) {
+void CommandSequence::push(platform::Call call, platform::CommandRoute route) {
+    if (route == platform::CommandRoute::Beside) {
+        bool started;
+        {
+            std::lock_guard lock(mu_);
+            started = started_ && !stopping_;
+        }
+        if (started) return serve(std::move(call));
+    }
     {
         std::lock_guard lock(mu_);
-        if (!at_once || !started_ || busy_ || !queue_.empty() || stopping_) {
+        if (route != platform::CommandRoute::AtOnce || !started_ || busy_ || !queue_.empty() || stopping_) {
             queue_.push_back(std::move(call));
             cv_.notify_one();
             return;

@@ -2,7 +2,8 @@
 // The command thread: the dispatcher's commands served one at a time, in delivery order, off the window's
 // thread so that the window keeps painting during a long command. A command that answers at once from
 // memory is served on the caller's thread instead when nothing else is waiting or running: handing it to
-// the sleeping command thread and back would cost more than the command itself.
+// the sleeping command thread and back would cost more than the command itself. One that the dispatcher
+// only hands to a worker is served on the caller's thread always, so that it never waits behind a long one.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,8 +23,8 @@ public:
 
     // Starts the thread; calls pushed before wait for it.
     void start(platform::CommandHandler handler);
-    // Any thread. at_once: the command answers at once and may run right here, when the sequence is idle.
-    void push(platform::Call call, bool at_once = false);
+    // Any thread.
+    void push(platform::Call call, platform::CommandRoute route = platform::CommandRoute::Sequence);
 
 private:
     void loop();

@@ -1,4 +1,7 @@
 #pragma once
+// The app picker's two commands. Their parts, in apps/: the installed-application list (installed), the
+// labels it is grouped by (categories), the icons and their cache (icons), and how a bundle's path is read
+// (bundle_names).
 #include <filesystem>
 #include <optional>
 #include <string>

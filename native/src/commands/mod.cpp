@@ -319,10 +319,11 @@ static_assert([] {
 
 }  // namespace
 
-bool answers_at_once(std::string_view name) {
+platform::CommandRoute route_of(std::string_view name) {
     for (auto n : kAtOnce)
-        if (n == name) return true;
-    return false;
+        if (n == name) return platform::CommandRoute::AtOnce;
+    if (const Command* cmd = find_command(name); cmd && !cmd->run) return platform::CommandRoute::Beside;
+    return platform::CommandRoute::Sequence;
 }
 
 bool handle_invoke(Call call) {

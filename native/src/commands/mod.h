@@ -13,7 +13,8 @@ using platform::Responder;
 // True when the name is one of the commands (the responder then answers, now or later);
 // false otherwise, and the shell rejects the call with "Command {} not found".
 bool handle_invoke(Call call);
-// The commands whose bodies only read or set a value in memory: they may be served on the window's thread.
-bool answers_at_once(std::string_view name);
+// Where the shell serves a command: the web load flag (its bodies only read or set a value in memory) at
+// once, get_app_icon (handed to the worker pool as it arrives) beside the others, the rest in sequence.
+platform::CommandRoute route_of(std::string_view name);
 
 }  // namespace larkspur

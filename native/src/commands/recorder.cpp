@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/permissions.h"
 #include "platform/threads.h"
+#include "support/files.h"
 #include "text/os_error.h"
 
 namespace larkspur {
@@ -157,19 +158,9 @@ Status delete_recording_session(platform::App& app, const std::string& session_i
     }
     auto root = TRY(ensure_recordings_root(app));
     if (!is_accepted_session_id(session_id)) return ok_status();
-    const fs::path target = root / session_id;
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0) return ok_status();
-    // A link is removed itself, never what it points to.
-    if (S_ISLNK(st.st_mode)) {
-        if (::unlink(target.c_str()) != 0) return err(text::os_error_text(errno));
-        return ok_status();
-    }
-    if (!S_ISDIR(st.st_mode)) return err(text::os_error_text(ENOTDIR));
-    std::error_code ec;
-    fs::remove_all(target, ec);
-    if (ec) return err(text::os_error_text(ec.value()));
-    return ok_status();
+    // No link below the data folder is followed: not recordings/ itself, not the session's folder, nothing
+    // inside it (a link in the session's place is removed alone).
+    return files::remove_folder_below(root.parent_path(), root.filename() / session_id);
 }
 
 }  // namespace larkspur

@@ -47,7 +47,9 @@ struct Transfer {
     const HttpProgress* progress = nullptr;
     std::optional<size_t> max_body;
     bool too_large = false;
+    bool not_kept = false;
     bool started = false;
+    size_t received = 0;
     HttpResponse response;
 };
 
@@ -67,7 +69,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 size_t on_body(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t len = size * n;
-    if (t->max_body && t->response.body.size() + len > *t->max_body) {
+    if (t->max_body && t->received + len > *t->max_body) {
         t->too_large = true;
         return 0;  // curl ends the transfer
     }
@@ -80,6 +82,12 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
                 t->progress->started(length >= 0 ? std::optional<int64_t>(length) : std::nullopt);
         }
         if (t->progress->chunk) t->progress->chunk(len);
+    }
+    t->received += len;
+    if (t->progress && t->progress->body) {
+        if (t->progress->body(std::string_view(data, len))) return len;
+        t->not_kept = true;
+        return 0;
     }
     t->response.body.append(data, len);
     return len;
@@ -176,6 +184,7 @@ Result<HttpResponse> HttpClient::request(std::string_view method, const std::str
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (t.too_large) return err(failed + "the answer is larger than " + size_text(*options_.max_body_bytes));
+    if (t.not_kept) return err(failed + "the answer could not be kept");
     if (rc != CURLE_OK) return err(failed + (error[0] ? std::string(error) : curl_easy_strerror(rc)));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.response.status);
     return std::move(t.response);

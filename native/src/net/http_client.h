@@ -36,10 +36,13 @@ struct HttpOptions {
 };
 
 // For downloads: started once, before the first chunk of the body, with the announced length if any;
-// then every chunk as it arrives. Both run on the requesting thread.
+// then every chunk as it arrives. All run on the requesting thread.
 struct HttpProgress {
     std::function<void(std::optional<int64_t> content_length)> started;
     std::function<void(size_t bytes)> chunk;
+    // When set, the body goes here piece by piece instead of into the answer, so that a large one is never
+    // held whole; false ends the transfer ("the answer could not be kept").
+    std::function<bool(std::string_view bytes)> body;
 };
 
 class HttpClient {

@@ -132,38 +132,115 @@ void LoopbackServer::stop() {
     (void)!::write(wake_fd_, &one, sizeof one);
 }
 
-ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<Clock::time_point> deadline) {
-    std::list<Conn> conns;
-    std::optional<ServeOutcome> ending;
-    Clock::time_point accept_paused_until{};
+namespace {
 
-    auto close_conn = [&](std::list<Conn>::iterator it) {
+// One serve() call's connections, each in one of three stages: its request being read, its reply being
+// written, or what the client still sends being drained before the close. The list is in the order they
+// were accepted, oldest first.
+class Connections {
+public:
+    using It = std::list<Conn>::iterator;
+
+    Connections(const ServerOptions& options, const ServerHandler& handler) : options_(options), handler_(handler) {}
+
+    bool empty() const { return conns_.empty(); }
+    size_t size() const { return conns_.size(); }
+    std::list<Conn>& list() { return conns_; }
+
+    void add(int fd) { conns_.emplace_back(fd, Clock::now() + options_.read_timeout); }
+    It close(It it) {
         ::close(it->fd);
-        return conns.erase(it);
-    };
-    // Hands what was read to the handler; its reply (if any) goes out next.
-    auto answer = [&](Conn& c, RequestEnd end) {
-        ServerRequest r;
-        r.end = end;
-        r.raw = c.in.substr(0, c.head_len ? *c.head_len + c.body_len : options_.max_head_bytes);
-        if (end == RequestEnd::complete) r.body = c.in.substr(*c.head_len, c.body_len);
-        parse_head(std::string_view(r.raw).substr(0, c.head_len.value_or(r.raw.size())), r);
-        c.whole = end == RequestEnd::complete || end == RequestEnd::closed || end == RequestEnd::broken;
-        std::optional<std::string> reply;
-        try {
-            reply = handler(r);
-        } catch (...) {
-            reply.reset();
+        return conns_.erase(it);
+    }
+
+    // Ending: replies already given are still sent, everything else is dropped.
+    void drop_all_but_replies() {
+        for (auto it = conns_.begin(); it != conns_.end();) it = it->state == Conn::writing ? std::next(it) : close(it);
+    }
+
+    // A request that ran out of time is answered as it stands; any other stage simply ends.
+    void time_out(Clock::time_point now) {
+        for (auto it = conns_.begin(); it != conns_.end();) {
+            if (now < it->deadline) ++it;
+            else if (it->state == Conn::reading && answer(*it, RequestEnd::timed_out)) ++it;
+            else it = close(it);
         }
-        c.in.clear();
-        if (!reply || reply->empty()) return false;
-        c.out = std::move(*reply);
-        c.state = Conn::writing;
-        c.deadline = Clock::now() + options_.write_timeout;
+    }
+
+    Clock::time_point next_deadline() const {
+        Clock::time_point at = Clock::time_point::max();
+        for (const auto& c : conns_) at = std::min(at, c.deadline);
+        return at;
+    }
+
+    // Makes room for a newer connection: the oldest one that is only being drained, else the oldest still
+    // being read (idle or slow). A reply being sent is never cut.
+    It droppable() {
+        auto found = conns_.end();
+        for (auto it = conns_.begin(); it != conns_.end(); ++it) {
+            if (it->state == Conn::draining) return it;
+            if (it->state == Conn::reading && found == conns_.end()) found = it;
+        }
+        return found;
+    }
+    bool drop_oldest_idle() {
+        auto it = droppable();
+        if (it == conns_.end()) return false;
+        close(it);
         return true;
-    };
+    }
+
+    // The connection is ready: the step of its stage. Answers the next one.
+    It step(It it) {
+        switch (it->state) {
+            case Conn::writing: return write(it);
+            case Conn::draining: return drain(it);
+            case Conn::reading: break;
+        }
+        return read(it);
+    }
+
+private:
+    // Reading: what arrived so far, until the request is whole, too large, malformed or cut short.
+    It read(It it) {
+        Conn& c = *it;
+        char buf[16384];
+        ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return std::next(it);
+        if (n <= 0) {
+            // The client is gone or done sending; what it sent (perhaps nothing) is the request.
+            return answer(c, n == 0 ? RequestEnd::closed : RequestEnd::broken) ? std::next(it) : close(it);
+        }
+        c.in.append(buf, size_t(n));
+        if (auto end = examine(c)) return answer(c, *end) ? std::next(it) : close(it);
+        return std::next(it);
+    }
+
+    // Writing: as much of the reply as the socket takes.
+    It write(It it) {
+        Conn& c = *it;
+        ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return std::next(it);
+        if (n < 0) return close(it);
+        if ((c.sent += size_t(n)) < c.out.size()) return std::next(it);
+        // After the reply: close at once when nothing more is coming, else stop writing and drain a little.
+        if (c.whole) return close(it);
+        ::shutdown(c.fd, SHUT_WR);
+        c.state = Conn::draining;
+        c.deadline = Clock::now() + kDrain;
+        return std::next(it);
+    }
+
+    // Draining: read and dropped until the client closes or the drain time ends.
+    It drain(It it) {
+        char buf[16384];
+        ssize_t n = ::recv(it->fd, buf, sizeof buf, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return std::next(it);
+        return n <= 0 ? close(it) : std::next(it);
+    }
+
     // Looks at what has arrived: how reading ends, or none while more is to come.
-    auto examine = [&](Conn& c) -> std::optional<RequestEnd> {
+    std::optional<RequestEnd> examine(Conn& c) const {
         if (!c.head_len) {
             auto end = head_end(c.in);
             if (!end || *end > options_.max_head_bytes) {
@@ -184,30 +261,69 @@ ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<C
         }
         if (c.in.size() >= *c.head_len + c.body_len) return RequestEnd::complete;
         return std::nullopt;
-    };
-    // Makes room for a newer connection: the oldest one that is only being drained, else the oldest still
-    // being read (idle or slow). A reply being sent is never cut.
-    auto droppable = [&]() {
-        auto found = conns.end();
-        for (auto it = conns.begin(); it != conns.end(); ++it) {
-            if (it->state == Conn::draining) return it;
-            if (it->state == Conn::reading && found == conns.end()) found = it;
+    }
+
+    // Hands what was read to the handler; its reply (if any) goes out next. False: close without one.
+    bool answer(Conn& c, RequestEnd end) {
+        ServerRequest r;
+        r.end = end;
+        r.raw = c.in.substr(0, c.head_len ? *c.head_len + c.body_len : options_.max_head_bytes);
+        if (end == RequestEnd::complete) r.body = c.in.substr(*c.head_len, c.body_len);
+        parse_head(std::string_view(r.raw).substr(0, c.head_len.value_or(r.raw.size())), r);
+        c.whole = end == RequestEnd::complete || end == RequestEnd::closed || end == RequestEnd::broken;
+        std::optional<std::string> reply;
+        try {
+            reply = handler_(r);
+        } catch (...) {
+            reply.reset();
         }
-        return found;
-    };
-    auto drop_oldest_idle = [&]() {
-        auto it = droppable();
-        if (it == conns.end()) return false;
-        close_conn(it);
+        c.in.clear();
+        if (!reply || reply->empty()) return false;
+        c.out = std::move(*reply);
+        c.state = Conn::writing;
+        c.deadline = Clock::now() + options_.write_timeout;
         return true;
-    };
-    // After the reply: close at once when nothing more is coming, else stop writing and drain a little.
-    auto finish_write = [&](std::list<Conn>::iterator it) {
-        if (it->whole) return close_conn(it);
-        ::shutdown(it->fd, SHUT_WR);
-        it->state = Conn::draining;
-        it->deadline = Clock::now() + kDrain;
-        return std::next(it);
+    }
+
+    const ServerOptions& options_;
+    const ServerHandler& handler_;
+    std::list<Conn> conns_;
+};
+
+bool is_passing_accept_error(int e) {
+    // That client is gone; the next one may be fine.
+    return e == EINTR || e == ECONNABORTED || e == EPROTO || e == ENETDOWN || e == ENOPROTOOPT || e == EHOSTDOWN ||
+           e == ENONET || e == EHOSTUNREACH || e == ENETUNREACH;
+}
+
+}  // namespace
+
+ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<Clock::time_point> deadline) {
+    Connections conns(options_, handler);
+    std::optional<ServeOutcome> ending;
+    Clock::time_point accept_paused_until{};
+
+    // New connections. At the limit the oldest idle connection makes way, so that no number of silent
+    // clients keeps a new one waiting in the queue. At most a limit's worth per round: a connection
+    // accepted now is read in the next round before it can be the oldest.
+    auto accept_ready = [&] {
+        for (size_t taken = 0; taken < options_.max_connections; ++taken) {
+            if (conns.size() >= options_.max_connections && conns.droppable() == conns.list().end()) break;
+            int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0) {
+                if (conns.size() >= options_.max_connections) conns.drop_oldest_idle();
+                conns.add(fd);
+                continue;
+            }
+            int e = errno;
+            if (e == EAGAIN || e == EWOULDBLOCK) break;
+            // Out of descriptors: an idle connection gives its own back.
+            if ((e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) && conns.drop_oldest_idle()) continue;
+            if (is_passing_accept_error(e)) continue;
+            if (options_.stop_on_accept_error) ending = ServeOutcome{ServeOutcome::failed, text::os_error_text(e)};
+            else accept_paused_until = Clock::now() + kAcceptPause;
+            break;
+        }
     };
 
     while (true) {
@@ -215,30 +331,19 @@ ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<C
         if (!ending && stopping_.load()) ending = ServeOutcome{ServeOutcome::stopped, {}};
         if (!ending && deadline && now >= *deadline) ending = ServeOutcome{ServeOutcome::deadline, {}};
         if (ending) {
-            for (auto it = conns.begin(); it != conns.end();)
-                it = it->state == Conn::writing ? std::next(it) : close_conn(it);
+            conns.drop_all_but_replies();
             if (conns.empty()) return *ending;
         }
+        conns.time_out(now);
 
-        // Time-outs.
-        for (auto it = conns.begin(); it != conns.end();) {
-            if (now < it->deadline) {
-                ++it;
-                continue;
-            }
-            if (it->state == Conn::reading && answer(*it, RequestEnd::timed_out)) ++it;
-            else it = close_conn(it);
-        }
-
+        // Waiting: for the wake-up, the listener (while it may take more) and each connection's stage.
         std::vector<pollfd> fds;
         fds.push_back({wake_fd_, POLLIN, 0});
         const bool accepting = !ending && now >= accept_paused_until &&
-                               (conns.size() < options_.max_connections || droppable() != conns.end());
+                               (conns.size() < options_.max_connections || conns.droppable() != conns.list().end());
         fds.push_back({accepting ? listen_fd_ : -1, POLLIN, 0});
-        for (auto& c : conns) fds.push_back({c.fd, short(c.state == Conn::writing ? POLLOUT : POLLIN), 0});
-
-        Clock::time_point wake_at = Clock::time_point::max();
-        for (auto& c : conns) wake_at = std::min(wake_at, c.deadline);
+        for (auto& c : conns.list()) fds.push_back({c.fd, short(c.state == Conn::writing ? POLLOUT : POLLIN), 0});
+        Clock::time_point wake_at = conns.next_deadline();
         if (deadline && !ending) wake_at = std::min(wake_at, *deadline);
         if (!ending && now < accept_paused_until) wake_at = std::min(wake_at, accept_paused_until);
         int timeout = -1;
@@ -248,7 +353,6 @@ ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<C
         }
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             return ServeOutcome{ServeOutcome::failed, text::os_error_text(errno)};
-
         if (fds[0].revents) {
             uint64_t n;
             (void)!::read(wake_fd_, &n, sizeof n);
@@ -256,79 +360,9 @@ ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<C
 
         // Connections first (their pollfd order matches the list), then new ones.
         size_t k = 2;
-        for (auto it = conns.begin(); it != conns.end(); ++k) {
-            short ev = fds[k].revents;
-            if (!ev) {
-                ++it;
-                continue;
-            }
-            Conn& c = *it;
-            if (c.state == Conn::writing) {
-                ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
-                if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                    ++it;
-                } else if (n < 0) {
-                    it = close_conn(it);
-                } else if ((c.sent += size_t(n)) == c.out.size()) {
-                    it = finish_write(it);
-                } else {
-                    ++it;
-                }
-                continue;
-            }
-            char buf[16384];
-            ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                ++it;
-                continue;
-            }
-            if (c.state == Conn::draining) {
-                if (n <= 0) it = close_conn(it);
-                else ++it;
-                continue;
-            }
-            if (n <= 0) {
-                // The client is gone or done sending; what it sent (perhaps nothing) is the request.
-                if (answer(c, n == 0 ? RequestEnd::closed : RequestEnd::broken)) ++it;
-                else it = close_conn(it);
-                continue;
-            }
-            c.in.append(buf, size_t(n));
-            if (auto end = examine(c)) {
-                if (answer(c, *end)) ++it;
-                else it = close_conn(it);
-            } else {
-                ++it;
-            }
-        }
-
-        // At the limit the oldest idle connection makes way, so that no number of silent clients keeps a
-        // new one waiting in the queue. At most a limit's worth per round: a connection accepted now is
-        // read in the next round before it can be the oldest.
-        if (accepting && fds[1].revents) {
-            for (size_t taken = 0; taken < options_.max_connections; ++taken) {
-                if (conns.size() >= options_.max_connections && droppable() == conns.end()) break;
-                int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd >= 0) {
-                    if (conns.size() >= options_.max_connections) drop_oldest_idle();
-                    conns.emplace_back(fd, Clock::now() + options_.read_timeout);
-                    continue;
-                }
-                int e = errno;
-                if (e == EAGAIN || e == EWOULDBLOCK) break;
-                // Out of descriptors: an idle connection gives its own back.
-                if ((e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) && drop_oldest_idle()) continue;
-                if (e == EINTR || e == ECONNABORTED || e == EPROTO || e == ENETDOWN || e == ENOPROTOOPT ||
-                    e == EHOSTDOWN || e == ENONET || e == EHOSTUNREACH || e == ENETUNREACH)
-                    continue;  // that client is gone; the next one may be fine
-                if (options_.stop_on_accept_error) {
-                    ending = ServeOutcome{ServeOutcome::failed, text::os_error_text(e)};
-                } else {
-                    accept_paused_until = Clock::now() + kAcceptPause;
-                }
-                break;
-            }
-        }
+        for (auto it = conns.list().begin(); it != conns.list().end(); ++k)
+            it = fds[k].revents ? conns.step(it) : std::next(it);
+        if (accepting && fds[1].revents) accept_ready();
     }
 }
 

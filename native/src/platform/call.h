@@ -30,8 +30,12 @@ struct Call {
 // The program's dispatcher as the shell sees it: true when it took the call (and answers it, now or
 // later); false for a name it does not know, which the shell answers with "Command {} not found".
 using CommandHandler = std::function<bool(Call)>;
-// The dispatcher's commands that answer at once from memory and never wait on anything: the shell may serve
-// such a call on the window's thread when no other command is waiting or running.
-using AtOnceCommands = std::function<bool(std::string_view name)>;
+// Where the shell serves a call of the dispatcher's.
+enum class CommandRoute {
+    Sequence,  // on the command thread, one at a time in delivery order
+    AtOnce,    // answers at once from memory and never waits: where it arrives when nothing else waits or runs
+    Beside,    // the dispatcher only hands it to a worker, which answers: where it arrives, whatever waits
+};
+using CommandRoutes = std::function<CommandRoute(std::string_view name)>;
 
 }  // namespace larkspur::platform

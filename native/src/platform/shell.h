@@ -28,9 +28,9 @@ public:
         setup_ = std::move(hook);
         return *this;
     }
-    ShellBuilder& invoke_handler(CommandHandler handler, AtOnceCommands at_once = {}) {
+    ShellBuilder& invoke_handler(CommandHandler handler, CommandRoutes routes = {}) {
         invoke_ = std::move(handler);
-        at_once_ = std::move(at_once);
+        routes_ = std::move(routes);
         return *this;
     }
     const std::vector<std::string>& plugins() const { return plugins_; }
@@ -42,7 +42,7 @@ private:
     std::vector<std::string> plugins_;
     std::function<void(App&)> setup_;
     CommandHandler invoke_;
-    AtOnceCommands at_once_;
+    CommandRoutes routes_;
 };
 
 }  // namespace larkspur::platform

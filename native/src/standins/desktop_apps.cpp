@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/desktop_apps.h"
 #include "text/unicode.h"
 
 namespace larkspur::standins {
@@ -42,26 +43,20 @@ void remember_pid(GDesktopAppInfo*, GPid pid, gpointer out) { *static_cast<pid_t
 
 DesktopEntries DesktopEntries::load() {
     DesktopEntries out;
-    GList* all = g_app_info_get_all();
-    for (GList* l = all; l; l = l->next) {
-        if (!G_IS_DESKTOP_APP_INFO(l->data)) {
-            g_object_unref(l->data);
-            continue;
-        }
-        auto* info = G_DESKTOP_APP_INFO(l->data);
+    for (auto& loaded : platform::linux_desktop::load_desktop_entries()) {
+        GDesktopAppInfo* info = loaded.info.get();
+        if (g_desktop_app_info_get_is_hidden(info)) continue;  // Hidden: deleted, as GIO lists them
         DesktopEntry e;
-        e.info = std::shared_ptr<void>(info, g_object_unref);
-        const char* id = g_app_info_get_id(G_APP_INFO(info));
-        e.id = id ? id : "";
+        e.id = loaded.id;
         e.name = text_or_empty(g_desktop_app_info_get_string(info, "Name"));
         const char* localized = g_app_info_get_name(G_APP_INFO(info));
         e.localized = localized ? localized : e.name;
         const char* wm_class = g_desktop_app_info_get_startup_wm_class(info);
         e.wm_class = wm_class ? wm_class : "";
         e.executable = file_name(g_app_info_get_executable(G_APP_INFO(info)));
+        e.info = std::static_pointer_cast<void>(loaded.info);
         out.entries_.push_back(std::move(e));
     }
-    g_list_free(all);
     std::stable_sort(out.entries_.begin(), out.entries_.end(),
                      [](const DesktopEntry& a, const DesktopEntry& b) { return a.id < b.id; });
     return out;

@@ -43,4 +43,9 @@ BlockingPool& BlockingPool::shared() {
     return *pool;
 }
 
+BlockingPool& BlockingPool::housekeeping() {
+    static BlockingPool* pool = new BlockingPool(1);
+    return *pool;
+}
+
 }  // namespace larkspur

@@ -21,6 +21,9 @@ public:
 
     // The process-wide pool the dispatcher uses.
     static BlockingPool& shared();
+    // One worker for the process's own housekeeping (letting go of a replaced file): nothing from outside
+    // runs there, so it never waits behind outside work that has stalled.
+    static BlockingPool& housekeeping();
 
 private:
     void work();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -93,7 +94,81 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Removes everything inside the folder open at dir, never through a link; 0 or the errno that stopped it.
+int remove_inside(int dir) {
+    std::vector<std::string> names;
+    {
+        const int listing = ::dup(dir);
+        if (listing < 0) return errno;
+        DIR* d = ::fdopendir(listing);
+        if (!d) {
+            const int e = errno;
+            ::close(listing);
+            return e;
+        }
+        while (dirent* entry = ::readdir(d))
+            if (std::string_view n = entry->d_name; n != "." && n != "..") names.emplace_back(n);
+        ::closedir(d);
+    }
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            return errno;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Descriptor sub{::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+            if (sub.fd < 0) return errno;
+            if (int e = remove_inside(sub.fd)) return e;
+            if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
+        } else if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+Status remove_folder_below(const fs::path& base, const fs::path& below) {
+    std::vector<std::string> parts;
+    for (const auto& p : below.relative_path())
+        if (!p.empty() && p != ".") parts.push_back(p.string());
+    if (parts.empty()) return os_error(EINVAL);
+    Descriptor at{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (at.fd < 0) return errno == ENOENT ? ok_status() : os_error(errno);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        Descriptor next{::openat(at.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (next.fd < 0) {
+            const int e = errno;
+            if (e == ENOENT) return ok_status();
+            struct stat st;
+            if (::fstatat(at.fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                return err(parts[i] + " is a symbolic link; nothing was removed through it");
+            return os_error(e);
+        }
+        std::swap(at.fd, next.fd);
+    }
+    const char* last = parts.back().c_str();
+    struct stat st;
+    if (::fstatat(at.fd, last, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? ok_status() : os_error(errno);
+    if (S_ISLNK(st.st_mode)) return ::unlinkat(at.fd, last, 0) == 0 ? ok_status() : os_error(errno);
+    if (!S_ISDIR(st.st_mode)) return os_error(ENOTDIR);
+    {
+        Descriptor folder{::openat(at.fd, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (folder.fd < 0) return os_error(errno);
+        if (int e = remove_inside(folder.fd)) return os_error(e);
+    }
+    if (::unlinkat(at.fd, last, AT_REMOVEDIR) != 0 && errno != ENOENT) return os_error(errno);
+    return ok_status();
+}
 
 Status create_dirs(const fs::path& dir, mode_t mode, Links links) {
     if (int e = make_dirs(dir, mode)) return os_error(e);
@@ -102,6 +177,17 @@ Status create_dirs(const fs::path& dir, mode_t mode, Links links) {
         if (::lstat(dir.c_str(), &st) != 0) return os_error(errno);
         if (S_ISLNK(st.st_mode)) return os_error(ELOOP);
     }
+    return ok_status();
+}
+
+Status create_private_dirs(const fs::path& dir) {
+    TRY(create_dirs(dir, 0700, Links::Refuse));
+    Descriptor folder{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folder.fd < 0) return os_error(errno);
+    struct stat st;
+    if (::fstat(folder.fd, &st) != 0) return os_error(errno);
+    if (st.st_uid != ::geteuid()) return err(dir.filename().string() + " belongs to another user");
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(folder.fd, 0700) != 0) return os_error(errno);
     return ok_status();
 }
 
@@ -192,9 +278,10 @@ Status write_atomically_from(const fs::path& path, const std::function<void(cons
     if (::close(fd) != 0 && !e) e = errno;
     // The file being replaced is let go of after the rename and off this thread: freeing a large file's
     // blocks (and discarding them, on this kind of disk) would hold the save about as long as its fsync.
+    // Not on the shared pool, where outside work (an icon, a link) may stall and keep it open.
     const int replaced = e ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (!e && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
-    if (replaced >= 0) BlockingPool::shared().submit([replaced] { ::close(replaced); });
+    if (replaced >= 0) BlockingPool::housekeeping().submit([replaced] { ::close(replaced); });
     if (e) {
         ::unlink(tmp.c_str());
         return os_error(e);

@@ -21,8 +21,9 @@ enum class Links { Follow, Refuse };
 // fine; anything else at the path is an error. With Links::Refuse the folder itself must not be a
 // symbolic link. Errors are the operating system's texts.
 Status create_dirs(const std::filesystem::path& dir, mode_t mode, Links links = Links::Follow);
-// 0700, and never a symbolic link in the folder's place.
-inline Status create_private_dirs(const std::filesystem::path& dir) { return create_dirs(dir, 0700, Links::Refuse); }
+// 0700, and never a symbolic link in the folder's place. The folder must be ours; one already there is
+// made 0700 again.
+Status create_private_dirs(const std::filesystem::path& dir);
 
 // The whole content of a regular file. It is opened without blocking and checked after opening, so a
 // FIFO or a device at the path fails at once ("<name> is not a regular file (a FIFO)"); a folder gives
@@ -54,6 +55,13 @@ size_t remove_leftover_temporaries(const std::filesystem::path& path);
 inline Status write_private_file(const std::filesystem::path& path, std::string_view bytes) {
     return write_atomically(path, bytes);
 }
+
+// Removes the folder `below` (relative to `base`) with everything inside it, following no link below
+// `base`: each folder is opened without following a link and emptied relative to it, and a link inside is
+// removed itself, never what it points to. A link in the place of a folder on the way fails ("<name> is a
+// symbolic link; nothing was removed through it"); one in the place of `below` itself is removed alone.
+// Nothing there: nothing to do. Anything else than a folder at `below`: "Not a directory".
+Status remove_folder_below(const std::filesystem::path& base, const std::filesystem::path& below);
 
 // Renames the file to "<name>.<tag>-<milliseconds since the epoch>" beside it, never over an existing
 // file; answers the new path.

@@ -29,8 +29,9 @@ struct ManifestVerdict {
     json::Value meta;                     // {currentVersion, version, date, body, rawJson}, without rid
 };
 
-// What the platform does with a downloaded, verified update (replace the application and relaunch).
-using InstallStep = std::function<Status(const PendingUpdate& update, std::string bytes)>;
+// What the platform does with a downloaded, verified update (replace the application and relaunch): the
+// bundle is a file of the updater's, open for reading from its start and closed after the step.
+using InstallStep = std::function<Status(const PendingUpdate& update, int bundle_fd)>;
 
 struct UpdatePlatform {
     std::string target;  // the manifest's platform key, "linux-x86_64"
@@ -43,13 +44,19 @@ Result<ManifestVerdict> evaluate_manifest(std::string_view manifest_text, const 
                                           std::string_view target, const net::HttpOptions& http = {});
 
 // The downloaded bytes against the signature and the configured key (both Base64 of the minisign files).
-// A release signs its version into the trusted comment: a version named there ("larkspur 0.2.0",
-// "version:0.2.0") must be the offered one, so an older release cannot be offered as a newer version.
+// A release signs its version into the trusted comment ("version:0.2.0", minisign -t): it must be named
+// there and be the offered one, so an older release cannot be offered as a newer version.
+inline constexpr std::string_view kVersionMark = "version:";
 Status verify_update(std::string_view bytes, std::string_view signature_b64, std::string_view pubkey_b64,
                      const config::SemVer& offered);
+// The same for a downloaded bundle's file, read from its start.
+Status verify_update_file(int fd, std::string_view signature_b64, std::string_view pubkey_b64,
+                          const config::SemVer& offered);
 
 // The manifest is small; a longer answer is refused, not held.
 inline constexpr size_t kManifestLimit = size_t(1) << 20;
+// The bundle is written to a file as it arrives; a larger one is stopped and refused.
+inline constexpr size_t kDownloadLimit = size_t(256) << 20;
 
 // How the updater fetches: redirects followed (https only), 30 s to connect. total_timeout bounds the whole
 // check (30 s); the download has no overall limit and goes on as long as it makes progress (it ends after
@@ -59,29 +66,34 @@ net::HttpOptions updater_http_options();
 class Updater {
 public:
     Updater(config::UpdaterSettings settings, config::SemVer current, UpdatePlatform platform,
-            net::HttpOptions http = updater_http_options())
+            net::HttpOptions http = updater_http_options(), size_t download_limit = kDownloadLimit)
         : settings_(std::move(settings)),
           current_(std::move(current)),
           platform_(std::move(platform)),
-          http_(std::move(http)) {
+          http_(std::move(http)),
+          download_limit_(download_limit) {
         // A loopback release server is reachable only where the settings say so (the test override).
         http_.allow_loopback_http = http_.allow_loopback_http || settings_.loopback_http;
     }
 
     // null when there is nothing newer; otherwise the update's metadata with its rid.
     Result<json::Value> check(const Headers& headers);
-    // Sends {event: "Started"|"Progress"|"Finished", data} to on_event while downloading, then verifies
-    // the bytes and hands them to the platform's install step.
+    // Sends {event: "Started"|"Progress"|"Finished", data} to on_event while downloading the bundle into a
+    // file of its own (in the application's cache folder, gone once closed), then verifies the file and hands
+    // it to the platform's install step. A bundle past the download limit is stopped and refused.
     Status download_and_install(int64_t rid, const std::function<void(const json::Value&)>& on_event);
 
 private:
     Result<std::string> fetch(const std::string& url, const Headers& headers, const net::HttpProgress* progress,
                               const net::HttpOptions& http);
+    // Downloads into an unnamed file of ours, sending the events; answers it open for reading.
+    Result<int> download(const PendingUpdate& u, const std::function<void(const json::Value&)>& emit);
 
     config::UpdaterSettings settings_;
     config::SemVer current_;
     UpdatePlatform platform_;
     net::HttpOptions http_;
+    size_t download_limit_;
     std::mutex mu_;
     std::map<int64_t, PendingUpdate> pending_;
     int64_t next_rid_ = 1;

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -9,6 +11,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "commands/apps.h"
+#include "commands/mod.h"
+#include "json/json.h"
+#include "recording_app.h"
 #include "platform/backend.h"
 #include "platform/linux/desktop_apps.h"
 #include "support/crypto.h"
@@ -270,4 +275,87 @@ TEST(Apps, WithoutQlmanageADesktopEntrysIconComesThroughTheIconTheme) {
     EXPECT_EQ(gdk_pixbuf_get_height(read), 48);
     g_object_unref(read);
     EXPECT_EQ(extract_app_icon((t.root / "applications" / "plain.desktop").string()), std::nullopt);
+
+    // A name is looked up in the icon theme (Chromium's, which the install puts in hicolor).
+    const fs::path themed = t.root / "applications" / "browser.desktop";
+    write_file(themed, "[Desktop Entry]\nType=Application\nName=Browser\nExec=/bin/true\nIcon=chromium\n");
+    ASSERT_TRUE(extract_app_icon(themed.string()).has_value());
+    GdkPixbuf* icon_read = gdk_pixbuf_new_from_file((cached.parent_path() / "browser.png").c_str(), nullptr);
+    ASSERT_NE(icon_read, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon_read), 48);
+    g_object_unref(icon_read);
+}
+
+namespace {
+
+struct IconAnswer : platform::Responder {
+    void resolve(std::string t) override { done("r" + t); }
+    void reject(std::string t) override { done("e" + t); }
+    void done(std::string t) {
+        std::lock_guard g(mu);
+        text = std::move(t);
+        cv.notify_all();
+    }
+    // "" when nothing came within 30 s: a worker stuck on the file.
+    std::string wait() {
+        std::unique_lock g(mu);
+        cv.wait_for(g, std::chrono::seconds(30), [&] { return !text.empty(); });
+        return text;
+    }
+    std::mutex mu;
+    std::condition_variable cv;
+    std::string text;
+};
+
+}  // namespace
+
+TEST(Apps, AnEntryOrIconThatIsNoRegularFileAnswersNullAndHoldsNoWorker) {
+    TempTree t;
+    ToolFakes nothing({}, /*keep_path=*/false);  // no qlmanage: the icon comes from the entry
+    nothing.env.set("XDG_CACHE_HOME", (t.root / "cache").string());
+    platform::ScopedBackend<platform::DesktopApps> desktop{platform::linux_desktop::make_desktop_apps()};
+    const fs::path apps = t.root / "applications";
+    fs::create_directories(apps);
+    ASSERT_EQ(::mkfifo((t.root / "icon.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((apps / "piped.desktop").c_str(), 0600), 0);
+    fs::create_directories(t.root / "folder.png");
+    auto entry = [&](const std::string& name, const std::string& icon) {
+        write_file(apps / (name + ".desktop"),
+                   "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\nIcon=" + icon + "\n");
+        return (apps / (name + ".desktop")).string();
+    };
+    GdkPixbuf* square = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+    gdk_pixbuf_fill(square, 0x3366ccff);
+    ASSERT_TRUE(gdk_pixbuf_save(square, (t.root / "good.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(square);
+
+    const std::string refused[] = {
+        entry("fifo", (t.root / "icon.png").string()),    // the icon is a named pipe nobody writes
+        entry("device", "/dev/zero"),                      // a device that never ends
+        entry("folder", (t.root / "folder.png").string()),  // a folder
+        (apps / "piped.desktop").string(),                  // the entry itself is a named pipe
+    };
+    // Through the dispatcher, twice as many of them as the pool has workers: none may keep one.
+    larkspur::testing::RecordingApp app;
+    std::vector<std::shared_ptr<IconAnswer>> answers;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& path : refused) {
+            Call call;
+            call.name = "get_app_icon";
+            call.args = json::Value::object().set("path", path);
+            call.responder = answers.emplace_back(std::make_shared<IconAnswer>());
+            call.app = &app;
+            ASSERT_TRUE(handle_invoke(std::move(call)));
+        }
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i]->wait(), "rnull") << refused[i % 4];
+
+    // A good icon after them still answers.
+    Call good;
+    good.name = "get_app_icon";
+    good.args = json::Value::object().set("path", entry("good", (t.root / "good.png").string()));
+    auto answer = std::make_shared<IconAnswer>();
+    good.responder = answer;
+    good.app = &app;
+    ASSERT_TRUE(handle_invoke(std::move(good)));
+    EXPECT_EQ(answer->wait().rfind("r\"data:image/png;base64,", 0), 0u);
 }

@@ -14,7 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "bridge/bridge.h"
+#include "commands/mod.h"
+#include "fakes/tool_fakes.h"
 #include "config/app_config.h"
 #include "config/csp.h"
 #include "config/global_api.h"
@@ -23,6 +29,7 @@
 
 using namespace larkspur;
 using namespace larkspur::bridge;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -420,7 +427,7 @@ TEST(CommandSequence, AnAtOnceCommandIsServedOnTheCallersThreadOnlyWhenNothingEl
             c.responder->resolve(json::quote(c.name));
             return true;
         },
-        [](std::string_view name) { return name == "quick"; });
+        [](std::string_view name) { return name == "quick" ? platform::CommandRoute::AtOnce : platform::CommandRoute::Sequence; });
     auto send = [&](const std::string& name) {
         auto a = std::make_shared<Answer>();
         rig.bridge.receive("{\"cmd\":" + json::quote(name) + ",\"args\":{},\"seal\":\"" + rig.seal + "\"}", kOwnPage, a);
@@ -452,4 +459,31 @@ TEST(CommandSequence, AnAtOnceCommandIsServedOnTheCallersThreadOnlyWhenNothingEl
     const std::vector<std::pair<std::string, bool>> expected = {
         {"quick", true}, {"slow", false}, {"other", false}, {"quick", false}, {"other", false}};
     EXPECT_EQ(served, expected);
+}
+
+TEST(CommandSequence, AnIconIsAnsweredWhileALongCommandRuns) {
+    // The real dispatcher: a shell command that runs until the test lets it end, then an icon request.
+    const fs::path dir = larkspur::testing::make_temp_dir("beside");
+    const fs::path fifo = dir / "release";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Rig rig;
+    rig.bridge.start([](platform::Call c) { return handle_invoke(std::move(c)); },
+                     [](std::string_view name) { return route_of(name); });
+    auto send = [&](const std::string& cmd, const std::string& args) {
+        auto a = std::make_shared<Answer>();
+        rig.bridge.receive("{\"cmd\":" + json::quote(cmd) + ",\"args\":" + args + ",\"seal\":\"" + rig.seal + "\"}",
+                           kOwnPage, a);
+        return a;
+    };
+    auto shell = send("execute_shell_command",
+                      json::write_compact(json::Value::object().set("command", "cat " + fifo.string())));
+    auto icon = send("get_app_icon", R"({"path":"/nowhere/Missing.app"})");
+    EXPECT_EQ(icon->wait(), "rnull");
+    {
+        std::lock_guard g(shell->mu);
+        EXPECT_EQ(shell->answers, 0);  // still running
+    }
+    ::close(::open(fifo.c_str(), O_WRONLY));  // cat reads an empty pipe and ends
+    EXPECT_EQ(shell->wait(), "r\"\"");
+    fs::remove_all(dir);
 }

@@ -174,10 +174,16 @@ TEST(Dispatcher, NamesMatchWholeAndCaseSensitive) {
     EXPECT_TRUE(invoke(app, "request_screen_recording_permission", "{}").matched);
 }
 
-TEST(Dispatcher, OnlyTheWebLoadFlagAnswersAtOnce) {
-    for (const char* name : {"check_web_load_status", "reset_web_load_status"}) EXPECT_TRUE(answers_at_once(name)) << name;
-    for (const char* name : {"check_browser_dom_ready", "load_workflows", "web_navigate", "check_web_load_status ", ""})
-        EXPECT_FALSE(answers_at_once(name)) << name;
+TEST(Dispatcher, TheWebLoadFlagAnswersAtOnceAndIconsRunBeside) {
+    using platform::CommandRoute;
+    const std::pair<const char*, CommandRoute> cases[] = {
+        {"check_web_load_status", CommandRoute::AtOnce},   {"reset_web_load_status", CommandRoute::AtOnce},
+        {"get_app_icon", CommandRoute::Beside},            {"check_browser_dom_ready", CommandRoute::Sequence},
+        {"load_workflows", CommandRoute::Sequence},        {"execute_shell_command", CommandRoute::Sequence},
+        {"check_web_load_status ", CommandRoute::Sequence}, {"get_app_icons", CommandRoute::Sequence},
+        {"", CommandRoute::Sequence},
+    };
+    for (const auto& [name, route] : cases) EXPECT_EQ(route_of(name), route) << name;
 }
 
 TEST(Dispatcher, BytesPayloadIsRefusedPerKey) {

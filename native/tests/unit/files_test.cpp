@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -107,6 +108,9 @@ TEST(Files, PrivateFoldersAreNeverALink) {
     EXPECT_EQ(mode_of(dir / "a"), 0700u);
     EXPECT_EQ(mode_of(dir / "a" / "b" / "c"), 0700u);
     EXPECT_TRUE(files::create_private_dirs(dir / "a" / "b").ok());  // already there
+    fs::permissions(dir / "a" / "b", fs::perms(0755));
+    EXPECT_TRUE(files::create_private_dirs(dir / "a" / "b").ok());
+    EXPECT_EQ(mode_of(dir / "a" / "b"), 0700u);  // made private again
 
     fs::create_directories(dir / "elsewhere");
     fs::create_symlink(dir / "elsewhere", dir / "planted");
@@ -133,4 +137,55 @@ TEST(Files, KeepingAsideNeverReplacesAnEarlierCopy) {
     EXPECT_FALSE(fs::exists(file));
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(read_bytes(fmt::format("{}.unreadable-{}", file.string(), now + i)), std::to_string(i));
+}
+
+TEST(Files, RemovingAFolderFollowsNoLinkOnTheWayOrInside) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& base, const fs::path& outside)> plant;
+        std::string error;  // empty: removed
+    } cases[] = {
+        {"the folder above is a link",
+         [](const fs::path& base, const fs::path& outside) {
+             fs::create_directories(outside / "sub" / "keyframes");
+             fs::create_directory_symlink(outside, base / "recordings");
+         },
+         "recordings is a symbolic link; nothing was removed through it"},
+        {"links inside",
+         [](const fs::path& base, const fs::path& outside) {
+             fs::create_directories(base / "recordings" / "sub" / "deep");
+             fs::create_directory_symlink(outside, base / "recordings" / "sub" / "keyframes");
+             fs::create_symlink(outside / "kept.txt", base / "recordings" / "sub" / "deep" / "session.json");
+         },
+         ""},
+        {"the folder itself is a link",
+         [](const fs::path& base, const fs::path& outside) {
+             fs::create_directories(base / "recordings");
+             fs::create_directory_symlink(outside, base / "recordings" / "sub");
+         },
+         ""},
+        {"a file in its place",
+         [](const fs::path& base, const fs::path&) {
+             fs::create_directories(base / "recordings");
+             std::ofstream(base / "recordings" / "sub") << "x";
+         },
+         "Not a directory (os error 20)"},
+        {"nothing there", [](const fs::path& base, const fs::path&) { fs::create_directories(base / "recordings"); }, ""},
+    };
+    for (const auto& c : cases) {
+        fakes::FakeApp app;
+        const fs::path base = app.data_dir(), outside = app.root() / "outside";
+        fs::create_directories(base);
+        fs::create_directories(outside);
+        std::ofstream(outside / "kept.txt") << "precious";
+        c.plant(base, outside);
+        const auto before = names_in(outside);
+        const Status st = files::remove_folder_below(base, fs::path("recordings") / "sub");
+        EXPECT_EQ(st.ok() ? "" : st.error(), c.error) << c.name;
+        EXPECT_EQ(names_in(outside), before) << c.name;
+        EXPECT_EQ(read_bytes(outside / "kept.txt"), "precious") << c.name;
+        if (c.error.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(base / "recordings" / "sub"))) << c.name;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "fakes/raw_client.h"
@@ -178,4 +179,48 @@ TEST(LoopbackServer, StopsForTheHandlerAndAtTheDeadline) {
                             std::chrono::steady_clock::now() + 300ms);
     EXPECT_EQ(end.end, net::ServeOutcome::deadline);
     EXPECT_EQ(waiting.read_all(), "");  // dropped, not answered
+}
+
+TEST(LoopbackServer, AHeadCutShortIsAnsweredAsSoonAsItsConnectionCloses) {
+    // As the sign-in listens: a 10 s read limit. Each request is over well inside the 5 s the serve is
+    // given, so none of them may wait for that limit.
+    net::ServerOptions o;
+    o.read_timeout = 10s;
+    auto bound = net::LoopbackServer::bind(0, o);
+    ASSERT_TRUE(bound.ok());
+    auto& server = **bound;
+    const std::string cut[] = {
+        "GET /?state=s&code=c HTTP/1.1",                          // the request line unfinished
+        "GET /?state=s&code=c HTTP/1.1\r\nHost: 127.0.0.1\r\n",  // no blank line
+        "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc",       // the body short
+    };
+    const size_t expected = std::size(cut) * 2;
+    std::vector<net::ServerRequest> seen;
+    std::optional<net::ServeOutcome> outcome;
+    std::thread t([&] {
+        outcome = server.serve(
+            [&](const net::ServerRequest& r) -> std::optional<std::string> {
+                seen.push_back(r);
+                if (seen.size() == expected) server.stop();
+                return net::http_reply(204, "No Content");
+            },
+            std::chrono::steady_clock::now() + 5s);
+    });
+    for (const auto& head : cut) {
+        RawClient half(server.port());  // stops sending and waits for the answer
+        half.send(head);
+        half.finish_sending();
+        EXPECT_EQ(half.read_all(), "HTTP/1.1 204 No Content\r\n\r\n") << head;
+        RawClient(server.port()).send(head);  // closes altogether
+    }
+    t.join();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->end, net::ServeOutcome::stopped);
+    std::multiset<std::string> raws, sent;
+    for (const auto& r : seen) {
+        EXPECT_EQ(int(r.end), int(RequestEnd::closed)) << r.raw;
+        raws.insert(r.raw);
+    }
+    for (const auto& head : cut) sent.insert({head, head});
+    EXPECT_EQ(raws, sent);
 }

@@ -2,6 +2,7 @@
 // and verification against a stand-in update server.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
@@ -13,8 +14,10 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "fakes/stand_in_server.h"
+#include "fakes/tool_fakes.h"
 #include "json/json.h"
 #include "platform/linux/updater.h"
 #include "support/crypto.h"
@@ -44,7 +47,7 @@ protected:
         fs::create_directories(dir);
         for (const char* k : {"a", "b"}) run("minisign -G -W -p " + k_pub(k) + " -s " + k_key(k));
         write_file(dir / "update.tar.gz", std::string("the release bytes\0and more", 26));
-        run("minisign -S -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -t 'larkspur 0.2.0'");
+        run("minisign -S -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -t 'version:0.2.0'");
         run("minisign -S -l -s " + k_key("a") + " -m " + (dir / "update.tar.gz").string() + " -x " +
             (dir / "legacy.minisig").string());
     }
@@ -83,17 +86,30 @@ TEST_F(Minisign, VerifiesWhatTheProgramSignedAndNothingElse) {
         {pub_b, sig, data, "the signature was made with a different key"},
         {pub_a, [&] {
              std::string s = sig;
-             s.replace(s.find("larkspur 0.2.0"), 14, "larkspur 9.9.9");
+             s.replace(s.find("version:0.2.0"), 13, "version:9.9.9");
              return s;
          }(),
          data, "trusted comment verification failed"},
         {pub_a, "", data, "invalid minisign signature"},
         {"untrusted comment: x\nnot base64!\n", sig, data, "invalid minisign public key"},
     };
+    // The same from a file, read in pieces (prehashed) or mapped (legacy).
+    auto from_file = [&](const std::string& pub, const std::string& signature, const std::string& bytes) {
+        write_file(dir / "as-file", bytes);
+        const int fd = ::open((dir / "as-file").c_str(), O_RDONLY | O_CLOEXEC);
+        auto verdict = minisign_verify_file(pub, signature, fd);
+        ::close(fd);
+        return verdict;
+    };
+    EXPECT_TRUE(from_file(pub_a, sig, data).ok());
+    EXPECT_TRUE(from_file(pub_a, legacy, data).ok());
     for (const auto& c : cases) {
         auto st = minisign_verify(c.pub, c.sig, c.data);
         ASSERT_FALSE(st.ok()) << c.error;
         EXPECT_EQ(st.error(), c.error);
+        auto file_st = from_file(c.pub, c.sig, c.data);
+        ASSERT_FALSE(file_st.ok()) << c.error;
+        EXPECT_EQ(file_st.error(), c.error);
     }
 
     // As the updater sees them: Base64 of the files, the configured key.
@@ -192,25 +208,31 @@ TEST_F(Minisign, AnOlderReleaseOfferedAsANewerVersionIsRefused) {
     const fs::path old_bundle = dir / "old.tar.gz";
     write_file(old_bundle, "the bytes of 0.1.5");
     const auto pub = b64(k_pub("a"));
+    const std::string unnamed =
+        "the update signature does not verify: its trusted comment names no version (version:X.Y.Z)";
     struct Case {
         const char* offered;
-        std::string comment;
-        std::string error;  // empty: verifies
+        std::string comment;  // empty: minisign's own (a timestamp and the file name)
+        std::string error;    // empty: verifies
     } cases[] = {
-        {"0.2.0", "larkspur 0.1.5", "the update signature is for version 0.1.5, not for the offered 0.2.0"},
-        {"0.1.5", "larkspur 0.1.5", ""},
         {"0.2.0", "version:0.1.5", "the update signature is for version 0.1.5, not for the offered 0.2.0"},
-        {"0.2.0", "larkspur-automation update", ""},  // names no version
+        {"0.1.5", "version:0.1.5", ""},
+        {"0.1.5", "larkspur-automation version:0.1.5 linux", ""},
+        {"0.2.0", "", unnamed},
+        {"0.2.0", "larkspur 0.1.5", unnamed},
+        {"0.2.0", "larkspur-automation update", unnamed},
+        {"0.2.0", "version:two", "the update signature names an invalid version: version:two"},
     };
     for (const auto& c : cases) {
-        run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t '" + c.comment + "'");
+        run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() +
+            (c.comment.empty() ? "" : " -t '" + c.comment + "'"));
         auto st = verify_update(read_file(old_bundle), b64(dir / "old.tar.gz.minisig"), pub,
                                 *config::SemVer::parse(c.offered));
         EXPECT_EQ(st.ok() ? "" : st.error(), c.error) << c.comment;
     }
 
     // Through the updater: the download verifies and is still refused.
-    run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t 'larkspur 0.1.5'");
+    run("minisign -S -s " + k_key("a") + " -m " + old_bundle.string() + " -t 'version:0.1.5'");
     fakes::StandInServer s;
     s.script({200, manifest("0.2.0", s.url("/u.tar.gz"), b64(dir / "old.tar.gz.minisig"))});
     s.script({200, read_file(old_bundle), {{"Content-Type", "application/gzip"}}});
@@ -280,4 +302,145 @@ TEST(Updater, TheCheckEndsAgainstAStalledOrOversizedManifest) {
     loopback.allow_loopback_http = true;
     platform::linux_shell::Updater capped({{s.url("/latest.json")}, "a2V5"}, *config::SemVer::parse("0.1.0"), loopback);
     EXPECT_EQ(capped.check({}).error(), "request to " + s.url("/latest.json") + " failed: the answer is larger than 1 MiB");
+}
+
+namespace {
+
+// A release server that sends the bundle from its file in pieces, as a real one does, so that nothing of
+// its size is held here: the manifest at /latest.json, the bundle anywhere else, with or without its length.
+class StreamingReleaseServer {
+public:
+    StreamingReleaseServer(fs::path bundle, bool announce_length) : bundle_(std::move(bundle)), announce_(announce_length) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd_, 8), 0);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                serve(c);
+                ::close(c);
+            }
+        });
+    }
+    ~StreamingReleaseServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string manifest_text;
+
+private:
+    void serve(int c) {
+        std::string head;
+        char buf[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            head.append(buf, size_t(n));
+        }
+        auto send_all = [&](std::string_view bytes) {
+            while (!bytes.empty()) {
+                ssize_t n = ::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                if (n <= 0) return false;
+                bytes.remove_prefix(size_t(n));
+            }
+            return true;
+        };
+        if (head.rfind("GET /latest.json ", 0) == 0) {
+            send_all("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                     std::to_string(manifest_text.size()) + "\r\n\r\n" + manifest_text);
+            return;
+        }
+        std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/gzip\r\nConnection: close\r\n";
+        if (announce_) reply += "Content-Length: " + std::to_string(fs::file_size(bundle_)) + "\r\n";
+        if (!send_all(reply + "\r\n")) return;
+        std::ifstream in(bundle_, std::ios::binary);
+        std::vector<char> piece(size_t(1) << 20);
+        while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0)
+            if (!send_all(std::string_view(piece.data(), size_t(in.gcount())))) return;
+    }
+
+    fs::path bundle_;
+    bool announce_;
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// This process's resident memory, from /proc.
+size_t resident_bytes() {
+    std::ifstream in("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * size_t(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST_F(Minisign, ALargeBundleGoesToAFileAndOnePastTheLimitIsStopped) {
+    constexpr size_t kBundle = size_t(160) << 20;
+    const fs::path bundle = dir / "large.tar.gz";
+    {
+        std::ofstream out(bundle, std::ios::binary);
+        std::string block(size_t(1) << 20, '\0');
+        for (size_t i = 0; i < kBundle / block.size(); ++i) {
+            for (size_t j = 0; j < block.size(); j += 4096) block[j] = char(i + j / 4096);
+            out.write(block.data(), std::streamsize(block.size()));
+        }
+    }
+    run("minisign -S -s " + k_key("a") + " -m " + bundle.string() + " -t 'version:0.2.0'");
+    const std::string sig = b64(dir / "large.tar.gz.minisig");
+    larkspur::testing::ScopedEnv env;
+    env.set("XDG_CACHE_HOME", (dir / "cache").string());
+    net::HttpOptions http = update::updater_http_options();
+    http.allow_loopback_http = true;
+
+    struct Case {
+        const char* name;
+        bool announce_length;
+        size_t limit;
+        std::string error;
+        size_t most_received;  // at most this much arrives before the download ends
+    } cases[] = {
+        {"within the limit", true, kDownloadLimit,
+         "Installing updates is not supported on this platform: there is no application bundle to replace "
+         "(the downloaded update 0.2.0 was verified and discarded)",
+         kBundle},
+        {"announced past the limit", true, size_t(16) << 20,
+         "the update is larger than 16 MiB; its download was stopped", size_t(17) << 20},
+        {"past the limit unannounced", false, size_t(16) << 20,
+         "the update is larger than 16 MiB; its download was stopped", size_t(17) << 20},
+    };
+    for (const auto& c : cases) {
+        StreamingReleaseServer s(bundle, c.announce_length);
+        s.manifest_text = manifest("0.2.0", s.url("/u.tar.gz"), sig);
+        update::Updater u({{s.url("/latest.json")}, b64(k_pub("a"))}, *config::SemVer::parse("0.1.0"),
+                          {platform::linux_shell::update_target(), platform::linux_shell::refuse_install}, http, c.limit);
+        auto meta = u.check({});
+        ASSERT_TRUE(meta.ok()) << meta.error();
+        const size_t before = resident_bytes();
+        size_t most = before, received = 0, events = 0;
+        auto st = u.download_and_install(meta->find("rid")->as_int(), [&](const json::Value& ev) {
+            if (ev.find("event")->as_string() != "Progress") return;
+            received += size_t(ev.find("data")->find("chunkLength")->as_int());
+            if (++events % 64 == 0) most = std::max(most, resident_bytes());
+        });
+        most = std::max(most, resident_bytes());
+        EXPECT_EQ(st.ok() ? "" : st.error(), c.error) << c.name;
+        EXPECT_LE(received, c.most_received) << c.name;
+        // The bundle never sits in memory: a small part of its size at most.
+        EXPECT_LT(most - before, size_t(32) << 20) << c.name;
+        // Nothing of it is left on disk either.
+        EXPECT_TRUE(fs::is_empty(dir / "cache" / "com.larkspur.automation" / "updates")) << c.name;
+    }
+    EXPECT_EQ(update::verify_update_file(-1, sig, b64(k_pub("a")), *config::SemVer::parse("0.2.0")).error(),
+              "the update signature does not verify: Bad file descriptor (os error 9)");
 }

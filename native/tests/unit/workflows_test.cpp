@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -15,6 +19,7 @@
 #include "json/json.h"
 #include "platform/backend.h"
 #include "store/workflow_store.h"
+#include "support/blocking_pool.h"
 #include "support/diag.h"
 
 using namespace larkspur;
@@ -588,4 +593,45 @@ TEST(WorkflowStore, AutomationBlockArgument) {
               "invalid length 3, expected struct AutomationBlock with 4 elements");
     EXPECT_TRUE(decode_automation_block(parsed(R"(["a","shell","t","v"])")).ok());
     EXPECT_EQ(default_hotkey_scope(), "app");
+}
+
+TEST(WorkflowStore, SavesLeaveNoDescriptorBehindWhileTheSharedPoolIsStuck) {
+    // Every worker of the shared pool held, as by icons stuck on outside files, and more work queued.
+    struct Held {
+        std::mutex mu;
+        std::condition_variable cv;
+        int holding = 0;
+        bool released = false;
+    };
+    auto held = std::make_shared<Held>();
+    for (int i = 0; i < 8; ++i)
+        BlockingPool::shared().submit([held] {
+            std::unique_lock g(held->mu);
+            ++held->holding;
+            held->cv.notify_all();
+            held->cv.wait(g, [&] { return held->released; });
+        });
+    {
+        std::unique_lock g(held->mu);
+        ASSERT_TRUE(held->cv.wait_for(g, std::chrono::seconds(10), [&] { return held->holding >= 4; }));
+    }
+    auto open_descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+
+    fakes::FakeApp app;
+    const auto list = argument_list(R"([{"id":"x","name":"y","blocks":[],"updatedAt":2}])");
+    ASSERT_TRUE(save_workflows(app, list).ok());
+    const auto before = open_descriptors();
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(save_workflows(app, list).ok());
+    // Each replaced file is let go of on a path of its own, soon after its save.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open_descriptors() > before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LE(open_descriptors(), before);
+    {
+        std::lock_guard g(held->mu);
+        held->released = true;
+    }
+    held->cv.notify_all();
 }

@@ -19,6 +19,9 @@ namespace larkspur {
 
 namespace {
 
+// Chrome's "Local State" is a few hundred kilobytes; a file far past that is not read.
+constexpr size_t kLocalStateLimit = size_t(16) << 20;
+
 // The quoted form of a raw environment value: escapes for quotes, backslashes and controls, \xNN for
 // bytes that are not UTF-8.
 std::string debug_quoted(std::string_view raw) {
@@ -103,7 +106,7 @@ Result<JsonText> list_chrome_profiles(platform::App&) {
     const std::string missing = text::os_error_text(ENOENT);
     std::optional<std::string> failure;
     for (const std::string& path : candidates) {
-        auto text = files::read_regular_file(path);
+        auto text = files::read_regular_file(path, files::Links::Follow, nullptr, kLocalStateLimit);
         if (text) return profiles_from_local_state(*text);
         if (!failure || (*failure == missing && text.error() != missing)) failure = text.error();
     }

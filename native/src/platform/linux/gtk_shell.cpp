@@ -177,12 +177,12 @@ private:
 class GtkShell : public App, public bridge::ShellHost {
 public:
     GtkShell(config::AppContext ctx, ShellOptions opts, std::vector<std::string> plugins,
-             std::function<void(App&)> setup, CommandHandler invoke, AtOnceCommands at_once)
+             std::function<void(App&)> setup, CommandHandler invoke, CommandRoutes routes)
         : ctx_(std::move(ctx)),
           opts_(std::move(opts)),
           setup_(std::move(setup)),
           invoke_(std::move(invoke)),
-          at_once_(std::move(at_once)),
+          routes_(std::move(routes)),
           updater_(ctx_.config.plugins.updater, ctx_.package.version),
           bridge_(ctx_, std::set<std::string>(plugins.begin(), plugins.end()), opts_.automation, *this, *this) {}
 
@@ -250,7 +250,7 @@ private:
     ShellOptions opts_;
     std::function<void(App&)> setup_;
     CommandHandler invoke_;
-    AtOnceCommands at_once_;
+    CommandRoutes routes_;
     Updater updater_;
     bridge::Bridge bridge_;
 
@@ -531,14 +531,14 @@ void GtkShell::finish_start() {
     started_ = true;
     if (setup_) setup_(*this);
     // Calls that arrive before this point wait in the queue.
-    bridge_.start(invoke_, at_once_);
+    bridge_.start(invoke_, routes_);
 }
 
 }  // namespace
 
 int ShellBuilder::run(config::AppContext context, ShellOptions options) {
     // The shell lives until the process ends: background threads hold it.
-    auto* shell = new GtkShell(std::move(context), std::move(options), plugins_, setup_, invoke_, at_once_);
+    auto* shell = new GtkShell(std::move(context), std::move(options), plugins_, setup_, invoke_, routes_);
     return shell->run();
 }
 

@@ -10,7 +10,7 @@ std::string update_target() {
     return std::string("linux-") + u.machine;
 }
 
-Status refuse_install(const update::PendingUpdate& update, std::string) {
+Status refuse_install(const update::PendingUpdate& update, int) {
     return err(
         "Installing updates is not supported on this platform: there is no application bundle to replace "
         "(the downloaded update " + update.version.text() + " was verified and discarded)");

@@ -11,7 +11,7 @@ namespace larkspur::platform::linux_shell {
 std::string update_target();
 
 // The install step of this platform: refuses, naming the verified version.
-Status refuse_install(const update::PendingUpdate& update, std::string bytes);
+Status refuse_install(const update::PendingUpdate& update, int bundle_fd);
 
 class Updater : public update::Updater {
 public:
