@@ -114,8 +114,8 @@ Result<JsonText> stop_session_recording(platform::App& app) {
     if (meta.status == "recording") {
         meta.endedAt = platform::wall_ms();
         meta.status = "ready";
-        auto events = read_session_events(folder);
-        meta.eventCount = events ? events->size() : 0;
+        auto count = count_session_events(folder);
+        meta.eventCount = count ? *count : 0;
         TRY(write_session_meta(folder, meta));
     }
     return JsonText{write_meta_compact(meta)};

@@ -102,11 +102,11 @@ extern std::atomic<uint64_t> FOCUS_MOVES;
 extern std::atomic<uint64_t> SECURE_FIELD_CHECKED_AT_MOVE;
 void note_focus_moved();
 // Runs the secure-field query for the frontmost application and stores its answer.
-void query_secure_field();
+void query_secure_field(platform::App& app);
 
 // The secure-field answer for one focus; typed text waits for it before it is recorded.
 struct SecureCheck {
-    enum State { pending, plain, secure, unknown };  // unknown: no answer in time, so the text is masked
+    enum State { pending, plain, secure, unknown };  // unknown: no answer (in time), so the text is masked
     std::atomic<int> state{pending};
     int64_t started_ms = 0;  // the wall clock when it was asked
 };
@@ -115,9 +115,10 @@ inline constexpr int64_t kSecureCheckLimitMs = 5000;
 // The check of the text in TEXT_INPUT_BUFFER; none when the poller's answer was already for its focus.
 extern Locked<std::shared_ptr<SecureCheck>> TEXT_INPUT_CHECK;
 
-// Asks whether the focused element of app_name is a secure field: the accessibility query, and in a
-// browser the page probe as well.
-SecureCheck::State ask_secure_field(const std::optional<std::string>& app_name);
+// Asks whether the focused element of app_name is a secure field: our own page when our window has the
+// focus, the accessibility query, and in a browser the page probe. A browser where neither the bus nor
+// the page can tell counts as secure.
+SecureCheck::State ask_secure_field(platform::App& app, const std::optional<std::string>& app_name);
 // The check for text typed now: the running one of this focus, a new one (asked on its own thread) when
 // the focus moved since the last answer, or none.
 std::shared_ptr<SecureCheck> secure_check_for_typing(platform::App& app, const std::optional<std::string>& app_name);
