@@ -36,16 +36,9 @@ public:
 
 // Every thread start-up asks for, the recorder's included, lands in one list and none runs.
 struct HeldStartUpThreads {
-    HeldStartUpThreads() {
-        recorder::reset_recorder_for_tests();
-        recorder::reset_poller_for_tests();
-    }
-    ~HeldStartUpThreads() {
-        recorder::reset_recorder_for_tests();
-        recorder::reset_poller_for_tests();
-    }
     std::vector<std::string> names() { return held.threads->names(); }
     ::fakes::ScopedHeldThreads held;
+    AppParts parts;  // a fresh recorder
 };
 
 const std::vector<std::string> kStartUpThreads{"capture-monitor", "local-http-bridge", "scheduler", "recorder-tap",
@@ -58,7 +51,7 @@ TEST(Setup, StartsTheThreadsInOrder) {
     app.dir = std::filesystem::temp_directory_path() / ("larkspur-setup-" + std::to_string(::getpid()));
     std::filesystem::remove_all(app.dir);
     HeldStartUpThreads threads;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(threads.names(), kStartUpThreads);
     std::filesystem::remove_all(app.dir);
 }
@@ -69,7 +62,7 @@ TEST(Setup, AnUnreadableStoreIsReportedAndStartUpGoesOn) {
     std::ofstream(app.data_dir() / "workflows.json") << "[\n  {\"id\": 1}\n]";
     HeldStartUpThreads threads;
     diag::Capture capture;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(threads.names(), kStartUpThreads);
     auto lines = capture.out();
     ASSERT_EQ(lines.size(), 1u);
@@ -82,7 +75,7 @@ TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
     platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
     HeldStartUpThreads threads;
     diag::Capture quiet;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(facility->sets, 1);
     SavedWorkflow w;
     w.id = "w";
@@ -128,7 +121,7 @@ TEST(Setup, SavesCutShortByACrashLeaveNoTemporaryFilesBehind) {
 
     HeldStartUpThreads threads;
     diag::Capture quiet;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(names(), kept);
     EXPECT_TRUE(fs::exists(app.root() / "elsewhere"));
 

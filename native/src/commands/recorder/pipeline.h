@@ -1,5 +1,5 @@
 #pragma once
-// The recorder's process-wide state and the road of every recorded event: idle gaps, the live event to
+// The recorder's state (one object) and the road of every recorded event: idle gaps, the live event to
 // the page, the session's writer thread.
 #include <atomic>
 #include <chrono>
@@ -84,26 +84,6 @@ T take(Locked<T>& slot) {
     return std::exchange(slot.value, T{});
 }
 
-extern std::atomic<bool> RECORDING_ACTIVE;
-extern Locked<std::optional<std::string>> CURRENT_SESSION_ID;
-extern Locked<std::unique_ptr<EventSender>> EVENT_SENDER;
-extern std::atomic<int64_t> LAST_EVENT_TS;
-extern Locked<std::optional<std::string>> LAST_FOCUSED_APP;
-extern Locked<std::optional<std::string>> LAST_BROWSER_URL;
-extern Locked<std::string> TEXT_INPUT_BUFFER;
-extern Locked<std::optional<std::string>> TEXT_INPUT_APP;
-extern std::atomic<bool> SECURE_FIELD_FOCUSED;
-extern std::atomic<bool> RECORDER_THREADS_STARTED;
-
-// SECURE_FIELD_FOCUSED is only as fresh as its last query. Every input that can move the focus (a
-// click, Tab, Return, a shortcut, an application switch) counts here, and typed text is not recorded in
-// clear until the secure field has been asked again after the last such input.
-extern std::atomic<uint64_t> FOCUS_MOVES;
-extern std::atomic<uint64_t> SECURE_FIELD_CHECKED_AT_MOVE;
-void note_focus_moved();
-// Runs the secure-field query for the frontmost application and stores its answer.
-void query_secure_field(platform::App& app);
-
 // The secure-field answer for one focus; typed text waits for it before it is recorded.
 struct SecureCheck {
     enum State { pending, plain, secure, unknown };  // unknown: no answer (in time), so the text is masked
@@ -112,8 +92,49 @@ struct SecureCheck {
 };
 // A check that has not answered after this long counts as unknown.
 inline constexpr int64_t kSecureCheckLimitMs = 5000;
-// The check of the text in TEXT_INPUT_BUFFER; none when the poller's answer was already for its focus.
-extern Locked<std::shared_ptr<SecureCheck>> TEXT_INPUT_CHECK;
+
+// An event waiting behind typed text whose check has not answered yet.
+struct HeldEvent {
+    RecordingEvent event;
+    std::shared_ptr<SecureCheck> check;  // none: decided already
+};
+
+// The recorder's state: one object, made by the application's set-up and handed to the commands and the
+// threads; a test makes a fresh one.
+struct Recorder {
+    std::atomic<bool> RECORDING_ACTIVE{false};
+    Locked<std::optional<std::string>> CURRENT_SESSION_ID;
+    Locked<std::unique_ptr<EventSender>> EVENT_SENDER;
+    std::atomic<int64_t> LAST_EVENT_TS{0};
+    Locked<std::optional<std::string>> LAST_FOCUSED_APP;
+    Locked<std::optional<std::string>> LAST_BROWSER_URL;
+    Locked<std::string> TEXT_INPUT_BUFFER;
+    Locked<std::optional<std::string>> TEXT_INPUT_APP;
+    std::atomic<bool> SECURE_FIELD_FOCUSED{false};
+    std::atomic<bool> RECORDER_THREADS_STARTED{false};
+    std::atomic<bool> POLLER_STARTED{false};
+    // SECURE_FIELD_FOCUSED is only as fresh as its last query. Every input that can move the focus (a
+    // click, Tab, Return, a shortcut, an application switch) counts here, and typed text is not recorded
+    // in clear until the secure field has been asked again after the last such input.
+    std::atomic<uint64_t> FOCUS_MOVES{1};
+    std::atomic<uint64_t> SECURE_FIELD_CHECKED_AT_MOVE{0};
+    // The check of the text in TEXT_INPUT_BUFFER; none when the poller's answer was already for its focus.
+    Locked<std::shared_ptr<SecureCheck>> TEXT_INPUT_CHECK;
+    // The check of the latest focus that was typed in, with the focus move it belongs to.
+    Locked<std::pair<uint64_t, std::shared_ptr<SecureCheck>>> FOCUS_CHECK;
+    // Serialises every read-modify-write of a session.json (the stop command and the writer's finalisation).
+    std::mutex SESSION_FILE_LOCK;
+
+    // Publication order: events waiting behind typed text whose check has not answered yet.
+    std::mutex order_mutex;
+    std::condition_variable nothing_held;
+    std::deque<HeldEvent> held;  // under order_mutex
+    std::atomic<int> checks_running{0};
+};
+
+void note_focus_moved(Recorder& rec);
+// Runs the secure-field query for the frontmost application and stores its answer.
+void query_secure_field(Recorder& rec, platform::App& app);
 
 // Asks whether the focused element of app_name is a secure field: our own page when our window has the
 // focus, the accessibility query, and in a browser the page probe. A browser where neither the bus nor
@@ -121,29 +142,28 @@ extern Locked<std::shared_ptr<SecureCheck>> TEXT_INPUT_CHECK;
 SecureCheck::State ask_secure_field(platform::App& app, const std::optional<std::string>& app_name);
 // The check for text typed now: the running one of this focus, a new one (asked on its own thread) when
 // the focus moved since the last answer, or none.
-std::shared_ptr<SecureCheck> secure_check_for_typing(platform::App& app, const std::optional<std::string>& app_name);
+std::shared_ptr<SecureCheck> secure_check_for_typing(Recorder& rec, platform::App& app,
+                                                     const std::optional<std::string>& app_name);
 // Records what waits on answered checks, in order; at `now_ms` a check older than the limit counts as
 // unknown, and `force` counts every pending one so.
-void release_held_events(platform::App& app, int64_t now_ms, bool force = false);
+void release_held_events(Recorder& rec, platform::App& app, int64_t now_ms, bool force = false);
 // Waits until nothing is held; false after the limit.
-bool wait_until_nothing_held(std::chrono::milliseconds limit);
+bool wait_until_nothing_held(Recorder& rec, std::chrono::milliseconds limit);
 
 // True while a check's own thread runs (tests wait for it to end).
-bool secure_checks_running();
-// Back to the state of a fresh process (between tests; no session may run).
-void reset_recorder_for_tests();
+bool secure_checks_running(Recorder& rec);
 
 // Events are published in the order they are recorded; while typed text waits for its secure-field
 // answer, everything recorded after it waits behind it.
-void record_event(platform::App& app, RecordingEvent event);
-void publish_recording_event(platform::App& app, const RecordingEvent& event);
+void record_event(Recorder& rec, platform::App& app, RecordingEvent event);
+void publish_recording_event(Recorder& rec, platform::App& app, const RecordingEvent& event);
 // `at`: the time of the input that ends the text (so the text never comes after it in time); else now.
-void flush_text_input(platform::App& app, std::optional<int64_t> at = std::nullopt);
+void flush_text_input(Recorder& rec, platform::App& app, std::optional<int64_t> at = std::nullopt);
 std::optional<std::string> browser_name_for_app(const std::string& app_name);
 
 // One per session: appends every event to events.jsonl; on Stop finalises session.json and emits
 // recording-stopped; ends silently when the channel closes without Stop.
-void run_event_writer(platform::App& app, std::filesystem::path folder, std::string session_id,
+void run_event_writer(Recorder& rec, platform::App& app, std::filesystem::path folder, std::string session_id,
                       std::shared_ptr<RecorderChannel> channel, std::shared_ptr<WriterDone> done);
 
 }  // namespace larkspur::recorder
