@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <variant>
 
+#include "standins/x11_windows.h"
 
 namespace larkspur::standins {
 namespace {
@@ -65,13 +67,17 @@ std::vector<std::string> command_line_of(const std::string& file) {
     return args;
 }
 
-// The --user-data-dir of every Chrome or Chromium browser process of this user. A browser's environment
-// may be gone (a rewritten command line takes its place) and its helpers have none worth reading, so
-// only a home named there that is not ours puts a process aside.
+// The --user-data-dir of every Chrome or Chromium browser process of this user that is of this desktop:
+// it has a window on our display, or its environment names our home. A browser in a desktop session
+// rewrites its command line over its environment, so that only its windows tell where it runs.
 std::vector<std::string> running_profile_folders() {
     std::vector<std::string> out;
     const char* home = std::getenv("HOME");
     const std::string own_home = home && *home ? std::string("HOME=") + home : std::string();
+    std::set<pid_t> with_windows;
+    if (auto desktop = Desktop::open())
+        for (const auto& c : desktop->clients())
+            if (c.pid > 0) with_windows.insert(c.pid);
     DIR* proc = ::opendir("/proc");
     if (!proc) return out;
     const uid_t me = ::getuid();
@@ -86,11 +92,10 @@ std::vector<std::string> running_profile_folders() {
         if (program.find("chrome") == std::string::npos && program.find("chromium") == std::string::npos) continue;
         // Helpers (renderers, the zygote, the GPU process) carry their browser's folder too.
         if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--type="); })) continue;
-        const auto env = nul_separated(dir + "/environ");
-        const bool other_home = std::any_of(env.begin(), env.end(), [&](const std::string& e) {
-            return e.starts_with("HOME=") && e != own_home;
-        });
-        if (other_home) continue;
+        if (!with_windows.count(pid_t(std::atol(ent->d_name)))) {
+            const auto env = nul_separated(dir + "/environ");
+            if (own_home.empty() || std::find(env.begin(), env.end(), own_home) == env.end()) continue;
+        }
         for (const auto& a : args) {
             if (!a.starts_with("--user-data-dir=")) continue;
             std::string folder = a.substr(16);
