@@ -31,7 +31,8 @@ void setup_app(platform::App& app, AppParts& parts) {
     auto last_minute = std::make_shared<LastScheduleMinute>();
     start_thread_or_abort("scheduler", [&app, last_minute] { start_scheduler(app, last_minute); });
 
-    ensure_recorder_threads(parts.recorder, app);
+    // Without them a recording start answers why; everything else runs.
+    if (Status recorder = ensure_recorder_threads(parts.recorder, app); !recorder) diag::out(recorder.error());
 }
 
 }  // namespace larkspur

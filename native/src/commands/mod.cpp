@@ -319,7 +319,7 @@ bool handle_invoke(Call call, Services& services) {
     }
     if (!cmd->run) {
         // get_app_icon: the path is read on the worker, which alone answers.
-        BlockingPool::shared().submit([call = std::move(call)]() mutable {
+        const bool queued = BlockingPool::shared().submit([call = std::move(call)]() mutable {
             Responder& r = *call.responder;
             guarded(r, [&] {
                 Args a(call);
@@ -328,6 +328,7 @@ bool handle_invoke(Call call, Services& services) {
                 answer(r, get_app_icon(path));
             });
         });
+        if (!queued) responder->reject("no worker thread could be started for the command");
         return true;
     }
     guarded(*responder, [&] {

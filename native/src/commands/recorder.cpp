@@ -42,7 +42,7 @@ Result<JsonText> start_session_recording(Recorder& rec, platform::App& app) {
     auto permissions = platform::Backend<platform::Permissions>::get();
     if (!permissions->accessibility_trusted(false))
         return err("Accessibility permission is required to record workflows. Enable it in Settings.");
-    ensure_recorder_threads(rec, app);
+    TRY(ensure_recorder_threads(rec, app));
 
     const std::string id = fmt::format("rec_{}", platform::wall_ms());
     auto folder = TRY(ensure_session_dir(app, id));
@@ -66,9 +66,10 @@ Result<JsonText> start_session_recording(Recorder& rec, platform::App& app) {
 
     auto channel = std::make_shared<RecorderChannel>();
     auto done = std::make_shared<WriterDone>();
-    platform::start_thread_or_abort("recorder-writer", [&rec, &app, dir = folder, id, channel, done] {
+    Status writer = platform::start_thread("recorder-writer", [&rec, &app, dir = folder, id, channel, done] {
         run_event_writer(rec, app, dir, id, channel, done);
     });
+    if (!writer) return err("the recording's writer could not be started: " + writer.error());
     // A writer whose session was never stopped ends when its sender goes here.
     std::unique_ptr<EventSender> earlier;
     {

@@ -18,7 +18,7 @@ Result<JsonText> start_session_recording(recorder::Recorder& rec, platform::App&
 Result<JsonText> list_recording_sessions(platform::App& app);
 Status delete_recording_session(recorder::Recorder& rec, platform::App& app, const std::string& session_id);
 
-// Starts the recorder's tap and poller threads unless they run already.
-void ensure_recorder_threads(recorder::Recorder& rec, platform::App& app);
+// Starts the recorder's tap and poller threads unless they run already; the error when one cannot start.
+Status ensure_recorder_threads(recorder::Recorder& rec, platform::App& app);
 
 }  // namespace larkspur

@@ -16,6 +16,7 @@
 
 #include "commands/recorder/records.h"
 #include "platform/app.h"
+#include "support/blocking_pool.h"
 #include "support/locked.h"
 
 namespace larkspur::recorder {
@@ -129,7 +130,11 @@ struct Recorder {
     std::mutex order_mutex;
     std::condition_variable nothing_held;
     std::deque<HeldEvent> held;  // under order_mutex
-    std::atomic<int> checks_running{0};
+
+    // The looks at a click and the secure-field checks, on the input pool, a bounded number at a time.
+    // Last, so that they have ended before anything they use goes.
+    PoolShare click_jobs{BlockingPool::for_input(), 16};
+    PoolShare check_jobs{BlockingPool::for_input(), 8};
 };
 
 void note_focus_moved(Recorder& rec);
@@ -140,8 +145,8 @@ void query_secure_field(Recorder& rec, platform::App& app);
 // focus, the accessibility query, and in a browser the page probe. A browser where neither the bus nor
 // the page can tell counts as secure.
 SecureCheck::State ask_secure_field(platform::App& app, const std::optional<std::string>& app_name);
-// The check for text typed now: the running one of this focus, a new one (asked on its own thread) when
-// the focus moved since the last answer, or none.
+// The check for text typed now: the running one of this focus, a new one (asked on the input pool) when
+// the focus moved since the last answer, or none. A check that cannot be asked counts as unknown.
 std::shared_ptr<SecureCheck> secure_check_for_typing(Recorder& rec, platform::App& app,
                                                      const std::optional<std::string>& app_name);
 // Records what waits on answered checks, in order; at `now_ms` a check older than the limit counts as
@@ -150,7 +155,7 @@ void release_held_events(Recorder& rec, platform::App& app, int64_t now_ms, bool
 // Waits until nothing is held; false after the limit.
 bool wait_until_nothing_held(Recorder& rec, std::chrono::milliseconds limit);
 
-// True while a check's own thread runs (tests wait for it to end).
+// True while a check is queued or running (tests wait for it to end).
 bool secure_checks_running(Recorder& rec);
 
 // Events are published in the order they are recorded; while typed text waits for its secure-field
