@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "commands/recorder.h"
-#include "commands/recorder/capture.h"
+#include "commands/recorder/tap.h"
 #include "platform/backend.h"
 #include "platform/linux/backends.h"
 #include "platform/threads.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "commands/mod.h"
-#include "commands/recorder/pipeline.h"
+#include "commands/recorder/state.h"
 #include "platform/app.h"
 
 namespace larkspur {

@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "bridge/emit.h"
-#include "commands/recorder/capture.h"
 #include "commands/recorder/pipeline.h"
+#include "commands/recorder/secure_field.h"
 #include "commands/recorder/session_files.h"
 #include "runners/automation_probe.h"
 #include "runners/frontmost.h"

@@ -11,7 +11,7 @@
 #include "bridge/command_sequence.h"
 #include "commands/google.h"
 #include "commands/mod.h"
-#include "commands/recorder/pipeline.h"
+#include "commands/recorder/state.h"
 #include "commands/google/sign_in.h"
 #include "fakes/tool_fakes.h"
 #include "google_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "bridge/emit.h"
 #include "commands/mod.h"
-#include "commands/recorder/pipeline.h"
+#include "commands/recorder/state.h"
 #include "json/json.h"
 #include "support/blocking_pool.h"
 

@@ -12,8 +12,7 @@
 #include <fstream>
 
 #include "app/setup.h"
-#include "commands/recorder/capture.h"
-#include "commands/recorder/pipeline.h"
+#include "commands/recorder/state.h"
 #include "commands/workflows.h"
 #include "fake_app.h"
 #include "fakes/fake_global_shortcuts.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "commands/recorder.h"
-#include "commands/recorder/capture.h"
+#include "commands/recorder/tap.h"
 #include "commands/recorder/pipeline.h"
 #include "fake_app.h"
 #include "fakes/held_threads.h"
