@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "commands/recorder.h"
-#include "commands/recorder/capture.h"
+#include "commands/recorder/tap.h"
 #include "platform/backend.h"
 #include "platform/linux/backends.h"
 #include "platform/threads.h"
@@ -76,7 +76,8 @@ int main() {
     platform::install_backend<platform::ThreadStarter>(std::make_shared<NoTapOrPoller>());
 
     BenchApp app(root / "data");
-    auto started = start_session_recording(app);
+    recorder::Recorder rec;
+    auto started = start_session_recording(rec, app);
     if (!started.ok()) {
         std::printf("bench_recorder: start failed: %s\n", started.error().c_str());
         return 1;
@@ -90,9 +91,9 @@ int main() {
         e.vk = uint16_t(i % 26);
         e.flags = platform::kFlagCommand;
         e.unicode = std::u16string(1, char16_t(u'a' + i % 26));
-        recorder::handle_recorder_tap_event(app, tap, e);
+        recorder::handle_recorder_tap_event(rec, app, tap, e);
     }
-    auto stopped = stop_session_recording(app);
+    auto stopped = stop_session_recording(rec, app);
     double s = std::chrono::duration<double>(clock_type::now() - t0).count();
     if (!stopped.ok()) {
         std::printf("bench_recorder: stop failed: %s\n", stopped.error().c_str());

@@ -27,10 +27,12 @@ int main(int argc, char** argv) {
     larkspur::platform::linux_desktop::add_stand_ins_to_path();
     larkspur::platform::linux_desktop::install_backends();
 
+    // Never destroyed: background threads hold it until the process ends, as they hold the shell.
+    auto* parts = new larkspur::AppParts();
     larkspur::platform::ShellBuilder builder;
     builder.plugin("shell").plugin("global-shortcut").plugin("updater").plugin("process");
-    builder.setup([](larkspur::platform::App& app) { larkspur::setup_app(app); });
-    builder.invoke_handler([](larkspur::Call call) { return larkspur::handle_invoke(std::move(call)); },
+    builder.setup([parts](larkspur::platform::App& app) { larkspur::setup_app(app, *parts); });
+    builder.invoke_handler([parts](larkspur::Call call) { return larkspur::handle_invoke(std::move(call), parts->services); },
                            [](std::string_view name) { return larkspur::route_of(name); });
 
     larkspur::platform::ShellOptions options;

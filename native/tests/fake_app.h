@@ -92,6 +92,26 @@ public:
         }
         fn();
     }
+    bool own_window_focused() override {
+        std::lock_guard<std::mutex> lock(mu_);
+        return own_focus_;
+    }
+    std::optional<std::string> evaluate_in_page(const std::string& script, std::chrono::milliseconds) override {
+        std::lock_guard<std::mutex> lock(mu_);
+        page_scripts_.push_back(script);
+        return page_answer_;
+    }
+
+    // The window has the focus, and its page answers every script with `answer` (none: no answer).
+    void focus_own_window(bool focused, std::optional<std::string> answer = std::nullopt) {
+        std::lock_guard<std::mutex> lock(mu_);
+        own_focus_ = focused;
+        page_answer_ = std::move(answer);
+    }
+    std::vector<std::string> page_scripts() const {
+        std::lock_guard<std::mutex> lock(mu_);
+        return page_scripts_;
+    }
 
     // The temporary folder of this fake (removed with it) and the data folder inside it (not created).
     const std::filesystem::path& root() const { return root_; }
@@ -146,6 +166,9 @@ private:
     bool has_window_ = true;
     bool queue_main_ = false;
     std::vector<std::function<void()>> main_queue_;
+    bool own_focus_ = false;
+    std::optional<std::string> page_answer_;
+    std::vector<std::string> page_scripts_;
 };
 
 }  // namespace larkspur::fakes

@@ -14,7 +14,7 @@
 
 namespace larkspur {
 
-void setup_app(platform::App& app) {
+void setup_app(platform::App& app, AppParts& parts) {
     using platform::start_thread_or_abort;
     remove_leftover_temporaries(app);
     start_thread_or_abort("capture-monitor", [&app] { run_mouse_capture_monitor(app); });
@@ -31,7 +31,8 @@ void setup_app(platform::App& app) {
     auto last_minute = std::make_shared<LastScheduleMinute>();
     start_thread_or_abort("scheduler", [&app, last_minute] { start_scheduler(app, last_minute); });
 
-    ensure_recorder_threads(app);
+    // Without them a recording start answers why; everything else runs.
+    if (Status recorder = ensure_recorder_threads(parts.recorder, app); !recorder) diag::out(recorder.error());
 }
 
 }  // namespace larkspur

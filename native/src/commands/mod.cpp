@@ -69,10 +69,13 @@ void google_later(Call& c, Body body) {
 }
 
 using Handler = void (*)(Call&, Args&, platform::App&, Responder&);
+// A command that uses what the set-up owns.
+using ServicesHandler = void (*)(Services&, Args&, platform::App&, Responder&);
 
 struct Command {
     std::string_view name;
     Handler run;
+    ServicesHandler with_services = nullptr;
 };
 
 #define ARGS_OR_REJECT \
@@ -217,8 +220,8 @@ constexpr Command kCommands[] = {
          ARGS_OR_REJECT;
          answer(r, execute_workflow_block(app, *block));
      }},
-    {"stop_session_recording",
-     [](Call&, Args&, platform::App& app, Responder& r) { answer(r, stop_session_recording(app)); }},
+    {"stop_session_recording", nullptr,
+     [](Services& s, Args&, platform::App& app, Responder& r) { answer(r, stop_session_recording(s.recorder, app)); }},
     {"simulate_keyboard_input",
      [](Call&, Args& a, platform::App& app, Responder& r) {
          auto text = a.string("text");
@@ -231,8 +234,8 @@ constexpr Command kCommands[] = {
          ARGS_OR_REJECT;
          answer(r, check_browser_dom_ready(app, browser_name));
      }},
-    {"start_session_recording",
-     [](Call&, Args&, platform::App& app, Responder& r) { answer(r, start_session_recording(app)); }},
+    {"start_session_recording", nullptr,
+     [](Services& s, Args&, platform::App& app, Responder& r) { answer(r, start_session_recording(s.recorder, app)); }},
     {"list_recording_sessions",
      [](Call&, Args&, platform::App& app, Responder& r) { answer(r, list_recording_sessions(app)); }},
     {"google_oauth_disconnect",
@@ -243,11 +246,11 @@ constexpr Command kCommands[] = {
          ARGS_OR_REJECT;
          google_later(c, [&app, spreadsheet_id = std::move(spreadsheet_id)] { return google_sheets_list_tabs(app, spreadsheet_id); });
      }},
-    {"delete_recording_session",
-     [](Call&, Args& a, platform::App& app, Responder& r) {
+    {"delete_recording_session", nullptr,
+     [](Services& s, Args& a, platform::App& app, Responder& r) {
          auto session_id = a.string("sessionId");
          ARGS_OR_REJECT;
-         answer(r, delete_recording_session(app, session_id));
+         answer(r, delete_recording_session(s.recorder, app, session_id));
      }},
     {"google_oauth_save_config",
      [](Call& c, Args& a, platform::App& app, Responder& r) {
@@ -326,13 +329,20 @@ platform::CommandRoute route_of(std::string_view name) {
     return platform::CommandRoute::Sequence;
 }
 
-bool handle_invoke(Call call) {
+bool handle_invoke(Call call, Services& services) {
     const Command* cmd = find_command(call.name);
     if (!cmd) return false;
     std::shared_ptr<Responder> responder = call.responder;
+    if (cmd->with_services) {
+        guarded(*responder, [&] {
+            Args a(call);
+            cmd->with_services(services, a, *call.app, *responder);
+        });
+        return true;
+    }
     if (!cmd->run) {
         // get_app_icon: the path is read on the worker, which alone answers.
-        BlockingPool::shared().submit([call = std::move(call)]() mutable {
+        const bool queued = BlockingPool::shared().submit([call = std::move(call)]() mutable {
             Responder& r = *call.responder;
             guarded(r, [&] {
                 Args a(call);
@@ -341,6 +351,7 @@ bool handle_invoke(Call call) {
                 answer(r, get_app_icon(path));
             });
         });
+        if (!queued) responder->reject("no worker thread could be started for the command");
         return true;
     }
     guarded(*responder, [&] {

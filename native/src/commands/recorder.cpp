@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "bridge/emit.h"
-#include "commands/recorder/capture.h"
 #include "commands/recorder/pipeline.h"
+#include "commands/recorder/secure_field.h"
 #include "commands/recorder/session_files.h"
 #include "runners/automation_probe.h"
 #include "runners/frontmost.h"
@@ -38,12 +38,12 @@ constexpr std::chrono::milliseconds kWriterDrainLimit{5000};
 
 }  // namespace
 
-Result<JsonText> start_session_recording(platform::App& app) {
-    if (RECORDING_ACTIVE.load()) return err("Recording already in progress");
+Result<JsonText> start_session_recording(Recorder& rec, platform::App& app) {
+    if (rec.RECORDING_ACTIVE.load()) return err("Recording already in progress");
     auto permissions = platform::Backend<platform::Permissions>::get();
     if (!permissions->accessibility_trusted(false))
         return err("Accessibility permission is required to record workflows. Enable it in Settings.");
-    ensure_recorder_threads(app);
+    TRY(ensure_recorder_threads(rec, app));
 
     const std::string id = fmt::format("rec_{}", platform::wall_ms());
     auto folder = TRY(ensure_session_dir(app, id));
@@ -57,51 +57,52 @@ Result<JsonText> start_session_recording(platform::App& app) {
     TRY(write_session_meta(folder, meta));
     (void)create_events_file(folder);
 
-    LAST_EVENT_TS = 0;
-    put(LAST_FOCUSED_APP, std::optional<std::string>());
-    put(LAST_BROWSER_URL, std::optional<std::string>());
-    put(TEXT_INPUT_BUFFER, std::string());
-    put(TEXT_INPUT_CHECK, std::shared_ptr<SecureCheck>());
-    SECURE_FIELD_FOCUSED = false;
-    note_focus_moved();  // nothing is known yet about the focused field
+    rec.LAST_EVENT_TS = 0;
+    put(rec.LAST_FOCUSED_APP, std::optional<std::string>());
+    put(rec.LAST_BROWSER_URL, std::optional<std::string>());
+    put(rec.TEXT_INPUT_BUFFER, std::string());
+    put(rec.TEXT_INPUT_CHECK, std::shared_ptr<SecureCheck>());
+    rec.SECURE_FIELD_FOCUSED = false;
+    note_focus_moved(rec);  // nothing is known yet about the focused field
 
     auto channel = std::make_shared<RecorderChannel>();
     auto done = std::make_shared<WriterDone>();
-    platform::start_thread_or_abort("recorder-writer", [&app, dir = folder, id, channel, done] {
-        run_event_writer(app, dir, id, channel, done);
+    Status writer = platform::start_thread("recorder-writer", [&rec, &app, dir = folder, id, channel, done] {
+        run_event_writer(rec, app, dir, id, channel, done);
     });
+    if (!writer) return err("the recording's writer could not be started: " + writer.error());
     // A writer whose session was never stopped ends when its sender goes here.
     std::unique_ptr<EventSender> earlier;
     {
-        std::lock_guard lock(EVENT_SENDER.mutex);
-        earlier = std::exchange(EVENT_SENDER.value, std::make_unique<EventSender>(channel, done));
+        std::lock_guard lock(rec.EVENT_SENDER.mutex);
+        earlier = std::exchange(rec.EVENT_SENDER.value, std::make_unique<EventSender>(channel, done));
     }
     earlier.reset();
-    put(CURRENT_SESSION_ID, std::optional<std::string>(id));
-    RECORDING_ACTIVE = true;
+    put(rec.CURRENT_SESSION_ID, std::optional<std::string>(id));
+    rec.RECORDING_ACTIVE = true;
 
     if (auto name = frontmost_app_name()) {
-        put(LAST_FOCUSED_APP, std::optional<std::string>(*name));
+        put(rec.LAST_FOCUSED_APP, std::optional<std::string>(*name));
         RecordingEvent e;
         e.ts = platform::wall_ms();
         e.type = "app_focus";
         e.app = name;
-        record_event(app, std::move(e));
+        record_event(rec, app, std::move(e));
     }
     (void)emit(app, "recording-started", json::write_compact(json::Value::object().set("sessionId", id)));
     return JsonText{write_meta_compact(meta)};
 }
 
-Result<JsonText> stop_session_recording(platform::App& app) {
-    if (!RECORDING_ACTIVE.load()) return err("No active recording");
-    RECORDING_ACTIVE = false;
-    flush_text_input(app);
+Result<JsonText> stop_session_recording(Recorder& rec, platform::App& app) {
+    if (!rec.RECORDING_ACTIVE.load()) return err("No active recording");
+    rec.RECORDING_ACTIVE = false;
+    flush_text_input(rec, app);
     // Typed text waiting for its secure-field answer, and what came after it, goes in first; a check
     // that never answers leaves its text masked.
-    if (!wait_until_nothing_held(kWriterDrainLimit)) release_held_events(app, platform::wall_ms(), true);
-    std::optional<std::string> id = take(CURRENT_SESSION_ID);
+    if (!wait_until_nothing_held(rec, kWriterDrainLimit)) release_held_events(rec, app, platform::wall_ms(), true);
+    std::optional<std::string> id = take(rec.CURRENT_SESSION_ID);
     if (!id) return err("Missing session id");
-    std::unique_ptr<EventSender> sender = take(EVENT_SENDER);
+    std::unique_ptr<EventSender> sender = take(rec.EVENT_SENDER);
     if (sender) {
         (void)sender->send({RecorderMessage::Stop, {}});
         auto done = sender->writer_done();
@@ -110,13 +111,13 @@ Result<JsonText> stop_session_recording(platform::App& app) {
         done->wait_for(kWriterDrainLimit);
     }
     auto folder = TRY(ensure_session_dir(app, *id));
-    std::lock_guard lock(SESSION_FILE_LOCK);
+    std::lock_guard lock(rec.SESSION_FILE_LOCK);
     auto meta = TRY(read_session_meta(folder));
     if (meta.status == "recording") {
         meta.endedAt = platform::wall_ms();
         meta.status = "ready";
-        auto events = read_session_events(folder);
-        meta.eventCount = events ? events->size() : 0;
+        auto count = count_session_events(folder);
+        meta.eventCount = count ? *count : 0;
         TRY(write_session_meta(folder, meta));
     }
     return JsonText{write_meta_compact(meta)};
@@ -151,10 +152,10 @@ Result<JsonText> get_recording_session(platform::App& app, const std::string& se
     return JsonText{write_detail_compact({std::move(meta), std::move(events)})};
 }
 
-Status delete_recording_session(platform::App& app, const std::string& session_id) {
-    if (RECORDING_ACTIVE.load()) {
-        std::lock_guard lock(CURRENT_SESSION_ID.mutex);
-        if (CURRENT_SESSION_ID.value == session_id) return err("Cannot delete the active recording session");
+Status delete_recording_session(Recorder& rec, platform::App& app, const std::string& session_id) {
+    if (rec.RECORDING_ACTIVE.load()) {
+        std::lock_guard lock(rec.CURRENT_SESSION_ID.mutex);
+        if (rec.CURRENT_SESSION_ID.value == session_id) return err("Cannot delete the active recording session");
     }
     auto root = TRY(ensure_recordings_root(app));
     if (!is_accepted_session_id(session_id)) return ok_status();

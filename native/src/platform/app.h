@@ -1,8 +1,10 @@
 #pragma once
 // The application handle that command bodies and background threads receive from the shell.
 // The Linux shell (GTK + WebKit) implements it; tests use a recording fake.
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,16 @@ public:
 
     // Runs fn on the main thread, soon; fire-and-forget.
     virtual void run_on_main(std::function<void()> fn) = 0;
+
+    // Whether the application's own window has the keyboard focus. Any thread.
+    virtual bool own_window_focused() { return false; }
+    // The value of a script (an expression giving a string) evaluated in the window's page, in a world of
+    // its own; none when there is no page or it did not answer within `limit`. Never from the main thread.
+    virtual std::optional<std::string> evaluate_in_page(const std::string& script, std::chrono::milliseconds limit) {
+        (void)script;
+        (void)limit;
+        return std::nullopt;
+    }
 };
 
 }  // namespace larkspur::platform

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <variant>
 
+#include "standins/x11_windows.h"
 
 namespace larkspur::standins {
 namespace {
@@ -46,12 +48,36 @@ std::vector<std::string> nul_separated(const std::string& file) {
     return out;
 }
 
-// The --user-data-dir of every Chrome or Chromium process of this user and this home.
+// A browser may rewrite its command line into one string, its arguments joined by spaces: then a value
+// runs to the next switch (or the end), so a folder with spaces in its name is still read whole.
+std::vector<std::string> command_line_of(const std::string& file) {
+    auto args = nul_separated(file);
+    if (args.size() != 1 || args[0].find(' ') == std::string::npos) return args;
+    const std::string joined = args[0];
+    args.clear();
+    size_t from = 0;
+    for (size_t next; (next = joined.find(" --", from)) != std::string::npos; from = next + 1)
+        args.push_back(joined.substr(from, next - from));
+    args.push_back(joined.substr(from));
+    // The program: up to its first space.
+    if (size_t space = args[0].find(' '); space != std::string::npos) {
+        args.insert(args.begin() + 1, args[0].substr(space + 1));
+        args[0].resize(space);
+    }
+    return args;
+}
+
+// The --user-data-dir of every Chrome or Chromium browser process of this user that is of this desktop:
+// it has a window on our display, or its environment names our home. A browser in a desktop session
+// rewrites its command line over its environment, so that only its windows tell where it runs.
 std::vector<std::string> running_profile_folders() {
     std::vector<std::string> out;
     const char* home = std::getenv("HOME");
-    if (!home || !*home) return out;
-    const std::string own_home = std::string("HOME=") + home;
+    const std::string own_home = home && *home ? std::string("HOME=") + home : std::string();
+    std::set<pid_t> with_windows;
+    if (auto desktop = Desktop::open())
+        for (const auto& c : desktop->clients())
+            if (c.pid > 0) with_windows.insert(c.pid);
     DIR* proc = ::opendir("/proc");
     if (!proc) return out;
     const uid_t me = ::getuid();
@@ -60,12 +86,16 @@ std::vector<std::string> running_profile_folders() {
         const std::string dir = std::string("/proc/") + ent->d_name;
         struct stat st{};
         if (::stat(dir.c_str(), &st) != 0 || st.st_uid != me) continue;
-        const auto args = nul_separated(dir + "/cmdline");
+        const auto args = command_line_of(dir + "/cmdline");
         if (args.empty()) continue;
         const std::string program = args[0].substr(args[0].rfind('/') + 1);
         if (program.find("chrome") == std::string::npos && program.find("chromium") == std::string::npos) continue;
-        const auto env = nul_separated(dir + "/environ");
-        if (std::find(env.begin(), env.end(), own_home) == env.end()) continue;
+        // Helpers (renderers, the zygote, the GPU process) carry their browser's folder too.
+        if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--type="); })) continue;
+        if (!with_windows.count(pid_t(std::atol(ent->d_name)))) {
+            const auto env = nul_separated(dir + "/environ");
+            if (own_home.empty() || std::find(env.begin(), env.end(), own_home) == env.end()) continue;
+        }
         for (const auto& a : args) {
             if (!a.starts_with("--user-data-dir=")) continue;
             std::string folder = a.substr(16);

@@ -40,7 +40,8 @@ private:
 class Browser {
 public:
     // The first browser whose DevToolsActivePort answers: the usual profile folders of Chrome and
-    // Chromium, then the --user-data-dir of every browser that runs as this user with this home.
+    // Chromium, then the --user-data-dir of every browser that runs as this user with a window on this
+    // display or this home.
     static Result<Browser> find();
 
     // The tabs, the most recently active first.

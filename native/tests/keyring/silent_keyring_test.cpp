@@ -14,6 +14,7 @@
 #include "bridge/command_sequence.h"
 #include "commands/google.h"
 #include "commands/mod.h"
+#include "test_services.h"
 #include "fake_app.h"
 #include "platform/backend.h"
 #include "platform/linux/secret_service.h"
@@ -111,7 +112,7 @@ TEST(SilentKeyring, WhileAGoogleCommandWaitsForItEveryOtherCommandAnswers) {
     std::ofstream(app.data_dir() / "google_oauth.json") << R"({"access_token": "", "refresh_token": "", "expires_at": 1})";
 
     bridge::CommandSequence commands;
-    commands.start([](platform::Call call) { return handle_invoke(std::move(call)); });
+    commands.start([](platform::Call call) { return handle_invoke(std::move(call), larkspur::tests::shared_services()); });
     auto count = std::make_shared<std::atomic<int>>(0);
     auto push = [&](const std::string& name, json::Value args = json::Value::object()) {
         auto answer = std::make_shared<Answer>(count);

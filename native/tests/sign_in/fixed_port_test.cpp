@@ -11,6 +11,7 @@
 #include "bridge/command_sequence.h"
 #include "commands/google.h"
 #include "commands/mod.h"
+#include "commands/recorder/state.h"
 #include "commands/google/sign_in.h"
 #include "fakes/tool_fakes.h"
 #include "google_fixture.h"
@@ -26,6 +27,9 @@ namespace {
 class FixedPort : public GoogleTest {
 protected:
     FixedPort() { configure("client-1234567890.apps.example"); }
+
+    recorder::Recorder recorder;
+    Services services{recorder};
 
     // One command's answer, from whichever thread gives it.
     struct Answer : platform::Responder {
@@ -105,7 +109,7 @@ TEST_F(FixedPort, APortHeldByAnotherProgramFailsAtOnceAndClearsTheFlag) {
 TEST_F(FixedPort, WhileTheSignInWaitsForTheBrowserOtherCommandsAnswerAndASecondStartIsRefused) {
     ToolFakes fakes({"open"});
     bridge::CommandSequence commands;
-    commands.start([](platform::Call call) { return handle_invoke(std::move(call)); });
+    commands.start([this](platform::Call call) { return handle_invoke(std::move(call), services); });
     auto sign_in = push(commands, "google_oauth_start");
     const std::string address = opened_address(fakes);
     ASSERT_FALSE(address.empty());

@@ -12,6 +12,7 @@
 
 #include "commands/apps.h"
 #include "commands/mod.h"
+#include "test_services.h"
 #include "json/json.h"
 #include "recording_app.h"
 #include "platform/backend.h"
@@ -345,7 +346,7 @@ TEST(Apps, AnEntryOrIconThatIsNoRegularFileAnswersNullAndHoldsNoWorker) {
             call.args = json::Value::object().set("path", path);
             call.responder = answers.emplace_back(std::make_shared<IconAnswer>());
             call.app = &app;
-            ASSERT_TRUE(handle_invoke(std::move(call)));
+            ASSERT_TRUE(handle_invoke(std::move(call), larkspur::tests::shared_services()));
         }
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i]->wait(), "rnull") << refused[i % 4];
 
@@ -356,6 +357,6 @@ TEST(Apps, AnEntryOrIconThatIsNoRegularFileAnswersNullAndHoldsNoWorker) {
     auto answer = std::make_shared<IconAnswer>();
     good.responder = answer;
     good.app = &app;
-    ASSERT_TRUE(handle_invoke(std::move(good)));
+    ASSERT_TRUE(handle_invoke(std::move(good), larkspur::tests::shared_services()));
     EXPECT_EQ(answer->wait().rfind("r\"data:image/png;base64,", 0), 0u);
 }

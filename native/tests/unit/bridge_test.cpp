@@ -20,6 +20,7 @@
 
 #include "bridge/bridge.h"
 #include "commands/mod.h"
+#include "test_services.h"
 #include "fakes/tool_fakes.h"
 #include "config/app_config.h"
 #include "config/csp.h"
@@ -467,7 +468,7 @@ TEST(CommandSequence, AnIconIsAnsweredWhileALongCommandRuns) {
     const fs::path fifo = dir / "release";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Rig rig;
-    rig.bridge.start([](platform::Call c) { return handle_invoke(std::move(c)); },
+    rig.bridge.start([](platform::Call c) { return handle_invoke(std::move(c), larkspur::tests::shared_services()); },
                      [](std::string_view name) { return route_of(name); });
     auto send = [&](const std::string& cmd, const std::string& args) {
         auto a = std::make_shared<Answer>();

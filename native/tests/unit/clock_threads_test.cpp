@@ -1,6 +1,8 @@
-// The clock and the thread starter: the system ones, and a test's own put in their place.
+// The clock and the thread starter (the system ones, and a test's own put in their place), and the pool's
+// bounded shares.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "fakes/held_threads.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
+#include "support/blocking_pool.h"
 
 using namespace larkspur;
 
@@ -60,6 +63,28 @@ TEST(Threads, AHeldThreadWaitsForTheTestAndOthersRun) {
     EXPECT_EQ(runs, 0);
     held.threads->body(0)();
     EXPECT_EQ(runs, 1);
+}
+
+TEST(PoolShare, AtMostItsLimitWaitsOrRunsAndTheRestIsRefused) {
+    BlockingPool pool(1);
+    PoolShare share(pool, 2);
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    std::atomic<int> ran{0};
+    auto job = [go, &ran] {
+        go.wait();
+        ++ran;
+    };
+    EXPECT_TRUE(share.submit(job));   // runs, held
+    EXPECT_TRUE(share.submit(job));   // waits behind it
+    EXPECT_FALSE(share.submit(job));  // one too many: never runs
+    EXPECT_EQ(share.pending(), 2);
+    EXPECT_FALSE(share.wait_idle(std::chrono::milliseconds(0)));
+    release.set_value();
+    EXPECT_TRUE(share.wait_idle(std::chrono::seconds(10)));
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_TRUE(share.submit([] {}));  // room again
+    EXPECT_TRUE(share.wait_idle(std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "bridge/emit.h"
 #include "commands/mod.h"
+#include "commands/recorder/state.h"
 #include "json/json.h"
 #include "support/blocking_pool.h"
 
@@ -69,7 +70,9 @@ Outcome invoke(NullApp& app, const std::string& name, const std::string& args_js
     auto cap = std::make_shared<Captured>();
     call.responder = cap;
     call.app = &app;
-    bool matched = handle_invoke(std::move(call));
+    static recorder::Recorder recorder;
+    static Services services{recorder};
+    bool matched = handle_invoke(std::move(call), services);
     return {matched, cap};
 }
 

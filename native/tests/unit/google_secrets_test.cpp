@@ -10,6 +10,7 @@
 #include "commands/google/client_config.h"
 #include "commands/google/token_file.h"
 #include "commands/mod.h"
+#include "test_services.h"
 #include "fakes/counting_secret_store.h"
 #include "fakes/held_secret_store.h"
 #include "google_fixture.h"
@@ -190,7 +191,7 @@ TEST_F(GoogleStore, AKeyringThatDoesNotAnswerHoldsOnlyTheGoogleCommandsSentAfter
 
     AnswerLog log;
     bridge::CommandSequence commands;
-    commands.start([](platform::Call call) { return handle_invoke(std::move(call)); });
+    commands.start([](platform::Call call) { return handle_invoke(std::move(call), larkspur::tests::shared_services()); });
     auto push = [&](const std::string& name, json::Value args = json::Value::object()) {
         platform::Call call;
         call.name = name;

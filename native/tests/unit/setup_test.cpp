@@ -12,8 +12,7 @@
 #include <fstream>
 
 #include "app/setup.h"
-#include "commands/recorder/capture.h"
-#include "commands/recorder/pipeline.h"
+#include "commands/recorder/state.h"
 #include "commands/workflows.h"
 #include "fake_app.h"
 #include "fakes/fake_global_shortcuts.h"
@@ -36,16 +35,9 @@ public:
 
 // Every thread start-up asks for, the recorder's included, lands in one list and none runs.
 struct HeldStartUpThreads {
-    HeldStartUpThreads() {
-        recorder::reset_recorder_for_tests();
-        recorder::reset_poller_for_tests();
-    }
-    ~HeldStartUpThreads() {
-        recorder::reset_recorder_for_tests();
-        recorder::reset_poller_for_tests();
-    }
     std::vector<std::string> names() { return held.threads->names(); }
     ::fakes::ScopedHeldThreads held;
+    AppParts parts;  // a fresh recorder
 };
 
 const std::vector<std::string> kStartUpThreads{"capture-monitor", "local-http-bridge", "scheduler", "recorder-tap",
@@ -58,7 +50,7 @@ TEST(Setup, StartsTheThreadsInOrder) {
     app.dir = std::filesystem::temp_directory_path() / ("larkspur-setup-" + std::to_string(::getpid()));
     std::filesystem::remove_all(app.dir);
     HeldStartUpThreads threads;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(threads.names(), kStartUpThreads);
     std::filesystem::remove_all(app.dir);
 }
@@ -69,7 +61,7 @@ TEST(Setup, AnUnreadableStoreIsReportedAndStartUpGoesOn) {
     std::ofstream(app.data_dir() / "workflows.json") << "[\n  {\"id\": 1}\n]";
     HeldStartUpThreads threads;
     diag::Capture capture;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(threads.names(), kStartUpThreads);
     auto lines = capture.out();
     ASSERT_EQ(lines.size(), 1u);
@@ -82,7 +74,7 @@ TEST(Setup, FromThenOnASaveReregistersTheHotkeys) {
     platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
     HeldStartUpThreads threads;
     diag::Capture quiet;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(facility->sets, 1);
     SavedWorkflow w;
     w.id = "w";
@@ -128,7 +120,7 @@ TEST(Setup, SavesCutShortByACrashLeaveNoTemporaryFilesBehind) {
 
     HeldStartUpThreads threads;
     diag::Capture quiet;
-    setup_app(app);
+    setup_app(app, threads.parts);
     EXPECT_EQ(names(), kept);
     EXPECT_TRUE(fs::exists(app.root() / "elsewhere"));
 

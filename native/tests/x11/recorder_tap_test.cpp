@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "commands/recorder.h"
-#include "commands/recorder/capture.h"
+#include "commands/recorder/tap.h"
 #include "commands/recorder/pipeline.h"
 #include "fake_app.h"
 #include "fakes/held_threads.h"
@@ -28,23 +28,23 @@ namespace {
 TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
     reset_frontmost_app_cache_for_tests();
     reset_automation_probe_for_tests();
-    recorder::reset_recorder_for_tests();
     // The recorder's own tap and poller stay held: the test runs a tap of its own.
     ::fakes::ScopedHeldThreads held({"recorder-tap", "recorder-poller"});
     x11test::Client client;
     larkspur::fakes::FakeApp app;
+    recorder::Recorder rec;
 
     std::atomic<bool> done{false}, ready{false};
     std::thread tapper([&] {
         auto tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
             recorder::kRecorderTapMask,
-            [&](platform::EventTap& t, const platform::TapEvent& e) { recorder::handle_recorder_tap_event(app, t, e); });
+            [&](platform::EventTap& t, const platform::TapEvent& e) { recorder::handle_recorder_tap_event(rec, app, t, e); });
         ready = true;
         while (tap && !done) tap->run_for(20ms);
     });
     while (!ready) std::this_thread::sleep_for(1ms);
 
-    auto started = start_session_recording(app);
+    auto started = start_session_recording(rec, app);
     ASSERT_TRUE(started.ok()) << started.error();
     Display* d = XOpenDisplay(nullptr);
     auto press = [&](std::initializer_list<KeySym> chord) {
@@ -78,7 +78,7 @@ TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
         return false;
     };
     for (int i = 0; i < 500 && !clicked(); ++i) std::this_thread::sleep_for(10ms);
-    auto stopped = stop_session_recording(app);
+    auto stopped = stop_session_recording(rec, app);
     ASSERT_TRUE(stopped.ok()) << stopped.error();
     done = true;
     tapper.join();
@@ -107,7 +107,6 @@ TEST(X11Recorder, KeysAndAClickPostedThroughXTestAreRecorded) {
                        R"({"type":"key_chord","keys":")" + scroll + R"(","modifiers":["ctrl"]})",
                        R"({"type":"mouse_click","x":50.0,"y":60.0,"button":"left"})",
                    }));
-    recorder::reset_recorder_for_tests();
 }
 
 }  // namespace

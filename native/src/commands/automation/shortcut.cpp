@@ -10,7 +10,7 @@
 #include "platform/backend.h"
 #include "platform/permissions.h"
 #include "platform/sleeper.h"
-#include "platform/threads.h"
+#include "support/blocking_pool.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 
@@ -67,9 +67,10 @@ struct Channel {
         finished = true;
         cv.notify_all();
     }
+    // The observer listens for half a second once it runs; a busy pool is not waited for long.
     void wait_finished() {
         std::unique_lock lock(mutex);
-        cv.wait(lock, [this] { return finished; });
+        cv.wait_for(lock, std::chrono::seconds(5), [this] { return finished; });
     }
 };
 
@@ -173,10 +174,12 @@ Result<std::string> simulate_shortcut(platform::App&, const std::vector<std::str
 
     auto channel = std::make_shared<Channel>();
     auto taps = platform::Backend<platform::EventTaps>::get();
-    platform::start_thread_or_abort("shortcut-observer", [taps, channel] {
+    static PoolShare& observers = *new PoolShare(BlockingPool::for_input(), 4);  // never destroyed, as the pool
+    const bool observing = observers.submit([taps, channel] {
         observe_os_key_events(taps, channel);
         channel->mark_finished();
     });
+    if (!observing) return err("the key observer could not be started");
     {
         // The tap must be listening before the first event goes out.
         std::unique_lock lock(channel->mutex);

@@ -203,6 +203,8 @@ public:
         return window_ && label == window_->label() ? window_.get() : nullptr;
     }
     void run_on_main(std::function<void()> fn) override { post_to_main(std::move(fn)); }
+    bool own_window_focused() override { return focused_.load(); }
+    std::optional<std::string> evaluate_in_page(const std::string& script, std::chrono::milliseconds limit) override;
 
     // bridge::ShellHost
     void quit(int code) override {
@@ -262,7 +264,51 @@ private:
     bool started_ = false;  // main thread only
     gulong first_draw_handler_ = 0;
     int exit_code_ = 0;     // main thread only
+    std::atomic<bool> focused_{false};
 };
+
+// One evaluation's answer, shared by the caller that waits and the callback that may come after it gave up.
+struct PageValue {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    std::optional<std::string> value;
+    void finish(std::optional<std::string> v) {
+        {
+            std::lock_guard lock(mu);
+            done = true;
+            value = std::move(v);
+        }
+        cv.notify_all();
+    }
+};
+
+std::optional<std::string> GtkShell::evaluate_in_page(const std::string& script, std::chrono::milliseconds limit) {
+    auto answer = std::make_shared<PageValue>();
+    post_to_main([this, script, answer] {
+        if (!view_) return answer->finish(std::nullopt);
+        // Its own world: the page's scripts cannot see or change what it does.
+        webkit_web_view_evaluate_javascript(
+            view_, script.c_str(), gssize(script.size()), "larkspur-native", nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer p) {
+                std::unique_ptr<std::shared_ptr<PageValue>> held(static_cast<std::shared_ptr<PageValue>*>(p));
+                std::optional<std::string> text;
+                if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+                    if (jsc_value_is_string(v)) {
+                        char* raw = jsc_value_to_string(v);
+                        if (raw) text = raw;
+                        g_free(raw);
+                    }
+                    g_object_unref(v);
+                }
+                (*held)->finish(std::move(text));
+            },
+            new std::shared_ptr<PageValue>(answer));
+    });
+    std::unique_lock lock(answer->mu);
+    if (!answer->cv.wait_for(lock, limit, [&] { return answer->done; })) return std::nullopt;
+    return answer->value;
+}
 
 void GtkShell::call_page(const char* body, const std::vector<std::pair<std::string, std::string>>& args) {
     GVariantBuilder b;
@@ -478,6 +524,10 @@ void GtkShell::build_window() {
                          auto* s = static_cast<GtkShell*>(self);
                          s->view_ = nullptr;
                          gtk_main_quit();
+                     }),
+                     this);
+    g_signal_connect(gtk_window_, "notify::is-active", G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer self) {
+                         static_cast<GtkShell*>(self)->focused_ = gtk_window_is_active(GTK_WINDOW(w));
                      }),
                      this);
     g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }),

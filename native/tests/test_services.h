@@ -1,0 +1,15 @@
+#pragma once
+// The services of a test that does not look at the recorder: one for the whole test program, since
+// calls handed to other threads may still reach it after their test has ended.
+#include "commands/mod.h"
+#include "commands/recorder/state.h"
+
+namespace larkspur::tests {
+
+inline Services& shared_services() {
+    static recorder::Recorder* recorder = new recorder::Recorder();
+    static Services* services = new Services{*recorder};
+    return *services;
+}
+
+}  // namespace larkspur::tests
