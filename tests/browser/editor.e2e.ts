@@ -313,6 +313,19 @@ describe('graph editor', () => {
     expect(g.edges).toEqual([]);
   });
 
+  it('the minimap draws every block, the first one and one far out of view included, also as blocks come', async () => {
+    const minimapNodes = (page: Page) => page.locator('.react-flow__minimap-node').count();
+    ed = await openEditor({ blocks: [block('b0', 'shell', 'Only', 80, 120)], edges: [] });
+    const { page } = ed;
+    await expect.poll(() => minimapNodes(page)).toBe(1);
+    const five = [0, 1, 2, 3].map((i) => block(`b${i}`, i === 2 ? 'if' : 'shell', `B${i}`, 80 + 220 * i, 120));
+    five.push(block('b4', 'shell', 'Far', 40_000, 30_000));
+    await ed.setGraph({ blocks: five, edges: [] });
+    await expect.poll(() => minimapNodes(page)).toBe(5);
+    await ed.setGraph({ blocks: [...five, block('b5', 'shell', 'Added', 300, 300)], edges: [] });
+    await expect.poll(() => minimapNodes(page)).toBe(6);
+  });
+
   it('draws the running block, errors and results', async () => {
     ed = await openEditor({
       blocks: [
