@@ -326,6 +326,37 @@ describe('graph editor', () => {
     await expect.poll(() => minimapNodes(page)).toBe(6);
   });
 
+  it('a title that fits the length rule but not its block is cut with an ellipsis by its drawn width', async () => {
+    // [title, cut]: wide glyphs that the length rule counts as narrow ones, and titles that fit
+    const titles: [string, boolean][] = [
+      ['WWWWWWWWWWWW', true],
+      ['MMMMMMMMMMMM', true],
+      ['짧은 제목', false],
+      ['Shell', false],
+    ];
+    ed = await openEditor({ blocks: titles.map(([t], i) => block(`t${i}`, 'shell', t, 80, 120 + 90 * i, { hasRun: true })), edges: [] });
+    const { page } = ed;
+    for (const [i, [title, cut]] of titles.entries()) {
+      const drawn = () =>
+        node(page, `t${i}`).evaluate((n) => {
+          const t = n.querySelector('.workflow-node-title') as HTMLElement;
+          const mark = [...n.querySelectorAll('span')].find((s) => s.textContent === 'ok')!;
+          const style = getComputedStyle(t);
+          return {
+            cut: t.scrollWidth > t.clientWidth && style.overflow === 'hidden' && style.textOverflow === 'ellipsis',
+            overflows: t.scrollWidth > t.clientWidth,
+            clearOfMark: t.getBoundingClientRect().right <= mark.getBoundingClientRect().left,
+            width: (n as HTMLElement).offsetWidth,
+          };
+        });
+      await expect.poll(async () => [title, (await drawn()).cut]).toEqual([title, cut]);
+      const d = await drawn();
+      expect(d.overflows, title).toBe(cut);
+      expect(d.clearOfMark, title).toBe(true);
+      expect(d.width, title).toBeLessThanOrEqual(180);
+    }
+  });
+
   it('draws the running block, errors and results', async () => {
     ed = await openEditor({
       blocks: [
