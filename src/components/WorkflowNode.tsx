@@ -65,8 +65,7 @@ function useTitleFit(title: string, status: string | null) {
     const el = ref.current;
     if (byCount === 'truncate' || !el) return;
     setOverflows(el.scrollWidth > el.clientWidth);
-    // the status mark takes room from the title
-  }, [title, byCount, status]);
+  }, [title, byCount, status]); // the status mark takes room from the title
   return { ref, className: byCount === 'truncate' || overflows ? 'truncate' : byCount };
 }
 
