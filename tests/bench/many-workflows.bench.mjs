@@ -135,6 +135,7 @@ async function oneStart(text, withEdits) {
     const atStart = web ? memoryMiB(web) : { pss: 0, rss: 0, peak: 0 };
     const saves = [];
     let burstMs = 0;
+    let typingMs = 0;
     if (withEdits) {
       const file = path.join(app.home, STORE);
       const input = await patient(() => app.session.findElement('[data-testid="workflow-name"]'));
@@ -160,7 +161,7 @@ async function oneStart(text, withEdits) {
       const t0 = performance.now();
       await patient(() => app.session.cmd('POST', `/element/${elementId(input)}/value`, { text: typed }, STEP_MS));
       const s = performance.now();
-      console.error(`many workflows: (${BURST} characters typed in ${(s - t0).toFixed(0)} ms)`);
+      typingMs = s - t0;
       for (const end = Date.now() + STEP_MS; !storeHolds(file, JSON.stringify(name + typed)); ) {
         if (Date.now() > end) throw new Error('the typed burst never reached the store');
         await sleep(5);
@@ -168,7 +169,7 @@ async function oneStart(text, withEdits) {
       burstMs = performance.now() - s;
     }
     const afterEdits = web ? memoryMiB(web) : atStart;
-    return { shownMs, usableMs, atStart, afterEdits, saves, burstMs };
+    return { shownMs, usableMs, atStart, afterEdits, saves, burstMs, typingMs };
   } finally {
     await app.stop();
   }
@@ -195,4 +196,7 @@ console.log(
 );
 const saved = median(runs[0].saves);
 console.log(`many workflows: one typed character to the store on disk: median ${fmt(saved)} ms of ${EDITS} (${runs[0].saves.map((s) => fmt(s)).join(', ')} ms); goal under ${GOALS.savedMs} ms: ${verdict(saved < GOALS.savedMs)}`);
-console.log(`many workflows: ${BURST} characters typed at once, the last of them to the store on disk: ${fmt(runs[0].burstMs)} ms (one save: ${fmt(saved)} ms)`);
+console.log(
+  `many workflows: ${BURST} characters typed at once, the last of them to the store on disk: ${fmt(runs[0].burstMs)} ms (one save: ${fmt(saved)} ms; ` +
+    `typing them took ${fmt(runs[0].typingMs)} ms)`,
+);
