@@ -85,6 +85,29 @@ describe('codecs: reading', () => {
   ])('%s %j', (type, value, params) => {
     expect(C[type].parse(value)).toEqual(params);
   });
+
+  // A ";" (or the "," of a point) inside a value is part of it: only a piece that begins with one of the
+  // type's own keys starts a new one.
+  it.each<[string, string, unknown]>([
+    ['if', "expression:$json.s.split(';').length === 2", { expression: "$json.s.split(';').length === 2" }],
+    ['if', 'expr:a; b', { expression: 'a; b' }],
+    ['web_navigate', 'browser:Safari;url:https://x.com/a;b=1;newTab:1', { browser: 'Safari', url: 'https://x.com/a;b=1', newTab: true }],
+    ['web_navigate', 'url:https://x.com/a;jsessionid=9:1', { browser: 'Google Chrome', url: 'https://x.com/a;jsessionid=9:1', newTab: false }],
+    ['shortcut', 'modifiers:cmd;key:;;code:Semicolon', { modifiers: ['cmd'], key: ';', code: 'Semicolon' }],
+    ['web_extract', 'kind:text;selector:a[title="x;y"];output:log', { browser: 'Google Chrome', kind: 'text', selector: 'a[title="x;y"]', output: 'log' }],
+    ['system_control', 'app:A;B;action:terminate', { appName: 'A;B', action: 'terminate' }],
+    ['favorite', 'favoriteId:a;b', { favoriteId: 'a;b' }],
+    [
+      'google_sheets',
+      'op:read_range;spreadsheetId:s;sheet:;range:A1;values:[["a;b"]];matchColumn:;columns:',
+      { op: 'read_range', spreadsheetId: 's', sheet: 'Sheet1', range: 'A1', values: '[["a;b"]]', matchColumn: '', columns: [] },
+    ],
+    // stored before: the older keys and a chord without its code still read as they did
+    ['shortcut', 'modifiers:cmd;key:k', { modifiers: ['cmd'], key: 'k', code: '' }],
+  ])('a separator inside a value: %s %j', (type, value, params) => {
+    expect(C[type].parse(value)).toEqual(params);
+    expect(C[type].parse(C[type].serialize(params as never))).toEqual(params);
+  });
 });
 
 describe('codecs: writing', () => {

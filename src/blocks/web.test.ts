@@ -65,23 +65,22 @@ describe('web_navigate', () => {
     ['url:{{ $json.url }};newTab:1', { browser: 'Google Chrome', url: 'https://a.example/b:c?x=1', newTab: true }],
     ['browser:Safari;url:https://h:8080/p?a=b:c;newTab:yes', { browser: 'Safari', url: 'https://h:8080/p?a=b:c', newTab: true }],
     ['newTab:0', { browser: 'Google Chrome', url: DEFAULT_WEB_URL, newTab: false }],
+    // a ";" is part of the address, also inside a template
+    ['browser:Safari;url:https://x.com/a;b=1;newTab:1', { browser: 'Safari', url: 'https://x.com/a;b=1', newTab: true }],
+    ["url:{{ 'a;b' }}", { browser: 'Google Chrome', url: 'a;b', newTab: false }],
   ])('%s sends its arguments', async (value, args) => {
     answers({ web_navigate: '' });
     await expect(run('web_navigate', value)).resolves.toEqual({ ok: true });
     expect(invoke).toHaveBeenLastCalledWith('web_navigate', args);
   });
 
-  it('a blank address after templates is refused, a native error passed on, a ";" in a template cuts it', async () => {
+  it('a blank address after templates is refused, a native error passed on', async () => {
     for (const value of ['url:{{ $json.empty }}', 'url:   ']) {
       await expect(run('web_navigate', value)).resolves.toEqual({ ok: false, error: 'URL이 비어 있습니다.' });
     }
     expect(invoke).not.toHaveBeenCalled();
     invoke.mockRejectedValueOnce('javascript: URL은 열 수 없습니다.');
     await expect(run('web_navigate', 'url:javascript:alert(1)')).resolves.toEqual({ ok: false, error: 'javascript: URL은 열 수 없습니다.' });
-    // The stored form escapes nothing: the piece ends at ";", so the template never closes and goes as text.
-    invoke.mockResolvedValueOnce('');
-    await expect(run('web_navigate', "url:{{ 'a;b' }}")).resolves.toEqual({ ok: true });
-    expect(invoke).toHaveBeenLastCalledWith('web_navigate', { browser: 'Google Chrome', url: "{{ 'a", newTab: false });
   });
 });
 

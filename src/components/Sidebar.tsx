@@ -168,7 +168,7 @@ export default function Sidebar(p: SidebarProps) {
                         e.stopPropagation();
                         setConfirmId(confirmId === w.id ? null : w.id);
                       }}
-                      className="shrink-0 rounded-md p-1 text-white/30 opacity-0 transition-opacity hover:bg-white/[0.06] hover:text-[#ff6961] group-hover:opacity-100"
+                      className="shrink-0 rounded-md p-1 text-white/30 opacity-0 transition-opacity hover:bg-white/[0.06] hover:text-[#ff6961] group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100"
                     >
                       <Trash2 size={13} />
                     </button>

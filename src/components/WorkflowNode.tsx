@@ -1,5 +1,5 @@
 // The one node type of the canvas: a block with its icon, title, status and handles.
-import { memo, type CSSProperties } from 'react';
+import { memo, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { Handle, Position, type NodeProps } from '@xyflow/react';
@@ -52,6 +52,22 @@ function fitClass(text: string, maxUnits: number): string {
   return textWidthUnits(text) > maxUnits ? 'truncate' : 'whitespace-nowrap';
 }
 
+/**
+ * The title's class: short by the count of its characters, it is still clipped with an ellipsis when its
+ * drawn width does not fit (wide glyphs count no more than narrow ones in that count).
+ */
+function useTitleFit(title: string, status: string | null) {
+  const ref = useRef<HTMLDivElement>(null);
+  const byCount = fitClass(title, 12);
+  const [overflows, setOverflows] = useState(false);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (byCount === 'truncate' || !el) return;
+    setOverflows(el.scrollWidth > el.clientWidth);
+  }, [title, byCount, status]); // the status mark takes room from the title
+  return { ref, className: byCount === 'truncate' || overflows ? 'truncate' : byCount };
+}
+
 const NODE_BOX: CSSProperties = { minWidth: 148, maxWidth: 180 };
 const NODE_STYLES = {
   running: { ...NODE_BOX, outline: '2px solid #64d2ff', boxShadow: '0 0 14px rgba(100, 210, 255, 0.45)' },
@@ -74,6 +90,7 @@ function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
   const label = module?.meta.label ?? data.blockType;
   const outputs = outputHandlesOf(data.blockType);
   const status = data.lastError ? 'err' : data.hasRun ? 'ok' : null;
+  const titleFit = useTitleFit(data.title, status);
 
   return (
     <div
@@ -88,7 +105,9 @@ function WorkflowNodeView({ data, selected }: NodeProps<WorkflowCanvasNode>) {
         </div>
         <div className="min-w-0 flex-1">
           <div className={`${fitClass(label, 16)} text-[9px] text-[#8e8e93]`}>{label}</div>
-          <div className={`${fitClass(data.title, 12)} text-[11px] font-medium`}>{data.title}</div>
+          <div ref={titleFit.ref} className={`${titleFit.className} workflow-node-title text-[11px] font-medium`}>
+            {data.title}
+          </div>
         </div>
         {status && (
           <span className="shrink-0 text-[9px] font-semibold" style={{ color: status === 'ok' ? '#28c840' : '#ff6961' }}>

@@ -12,6 +12,7 @@ import {
   EMPTY_VIEW,
   noteMeasured,
   removeBlocks,
+  unsized,
   type WorkflowCanvasNode,
 } from '../lib/canvasGraph';
 import { buildClipboardPayload, parseClipboardPayload, remapPastedGraph } from '../lib/workflowClipboard';
@@ -47,11 +48,13 @@ export function useCanvasGraph(graph: CanvasGraph, activeRunningId: string | nul
   // redraws nothing, because React Flow already holds it for the node object it measured.
   const [sizes] = useState(() => new Map<string, { width: number; height: number }>());
   const { selectedNodes: nodeSelection, selectedEdges: edgeSelection, moving } = view;
+  // Counts the measurements that give a block drawn without a size its size (see `unsized`).
+  const [sized, noteSized] = useReducer((n: number) => n + 1, 0);
   const nodes = useMemo(() => {
     const list = canvasNodes(blocks, { selectedNodes: nodeSelection, moving }, activeRunningId, drawn.nodes, sizes, outputHandlesOf);
     drawn.nodes = new Map(list.map((n) => [n.id, n]));
     return list;
-  }, [blocks, nodeSelection, moving, activeRunningId, drawn, sizes]);
+  }, [blocks, nodeSelection, moving, activeRunningId, drawn, sizes, sized]);
   const drawnEdges = useMemo(() => {
     const list = canvasEdges(edges, edgeSelection, drawn.edges);
     drawn.edges = new Map(list.map((e) => [e.id, e]));
@@ -66,8 +69,9 @@ export function useCanvasGraph(graph: CanvasGraph, activeRunningId: string | nul
     (changes: NodeChange[]) => {
       noteMeasured(sizes, changes);
       dispatch({ type: 'nodes', changes });
+      if (changes.some((c) => c.type === 'dimensions' && c.dimensions && drawn.nodes.get(c.id) && unsized(drawn.nodes.get(c.id)!))) noteSized();
     },
-    [sizes],
+    [sizes, drawn],
   );
 
   const onEdgesChange = useCallback(

@@ -141,19 +141,64 @@ describe('workflow list', () => {
     expect(store.getState().workflows[0].name).toBe('abcd');
   });
 
-  it('patches set updatedAt and save at once, in order; functional patches see the latest list', async () => {
-    const s = setup([{}, {}]);
-    await s.store.start();
-    s.store.updateActive({ name: 'renamed' });
-    s.store.patchWorkflow('w1', (w) => ({ ...w, name: w.name + '!' }));
-    s.store.patchWorkflow('w1', (w) => ({ ...w, name: w.name + '!' }));
-    s.store.patchWorkflow('gone', { name: 'x' });
-    expect(s.saves.map((l) => l.map((w) => w.name))).toEqual([
-      ['renamed', 'W1'],
-      ['renamed', 'W1!'],
-      ['renamed', 'W1!!'],
-    ]);
-    expect(s.store.getState().workflows.every((w) => w.updatedAt === 42)).toBe(true);
+  it('one save at a time: changes made meanwhile go as one save of the latest list; a failure is shown and the next change saves', async () => {
+    const logs: [string, LogType][] = [];
+    const saves: { names: string[]; ok: () => void; fail: (e: unknown) => void }[] = [];
+    let inFlight = 0;
+    let most = 0;
+    const store = createWorkflowStore({
+      addLog: (t, type) => logs.push([t, type]),
+      setShowNewModal: () => {},
+      load: async () => ['W0', 'W1'].map((name, i) => ({ id: `w${i}`, name, blocks: [], edges: [], schedule: null, updatedAt: 0 }) as Workflow),
+      // a slow store: each save ends when the test says so
+      save: (l) => {
+        most = Math.max(most, ++inFlight);
+        return new Promise((ok, fail) =>
+          saves.push({ names: l.map((w) => w.name), ok: () => (inFlight--, ok()), fail: (e) => (inFlight--, fail(e)) }),
+        );
+      },
+      now: () => 42,
+    });
+    await store.start();
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    const names = () => store.getState().workflows.map((w) => w.name);
+
+    store.updateActive({ name: 'a' });
+    expect(saves.map((x) => x.names)).toEqual([['a', 'W1']]); // the first starts at once
+    for (const ch of 'bcdefghijklmnopqrst') store.updateActive((w) => ({ ...w, name: w.name + ch }));
+    store.patchWorkflow('w1', (w) => ({ ...w, name: w.name + '!' }));
+    store.patchWorkflow('w1', (w) => ({ ...w, name: w.name + '!' }));
+    store.patchWorkflow('gone', { name: 'x' });
+    expect(names()).toEqual(['abcdefghijklmnopqrst', 'W1!!']);
+    expect(saves).toHaveLength(1);
+    saves[0].ok();
+    await settle();
+    expect(saves.map((x) => x.names)).toEqual([['a', 'W1'], ['abcdefghijklmnopqrst', 'W1!!']]);
+    saves[1].ok();
+    await settle();
+    expect(saves).toHaveLength(2);
+    expect(store.getState().workflows.every((w) => w.updatedAt === 42)).toBe(true);
+
+    // a failed save is shown; the list keeps the change and the next change saves it again
+    store.updateActive({ name: 'x' });
+    saves[2].fail('disk full');
+    await settle();
+    expect(logs).toEqual([['워크플로우 저장 실패: disk full', 'error']]);
+    expect(saves).toHaveLength(3);
+    store.updateActive({ name: 'xy' });
+    expect(saves[3].names).toEqual(['xy', 'W1!!']);
+
+    // a new workflow made meanwhile waits for its own save before it becomes the active one
+    const made = store.handleNewBlank();
+    expect(saves).toHaveLength(4);
+    saves[3].ok();
+    await settle();
+    expect(saves[4].names).toEqual(['새 워크플로우', 'xy', 'W1!!']);
+    expect(store.getState().activeId).toBe('w0');
+    saves[4].ok();
+    await made;
+    expect(store.getState().activeId).not.toBe('w0');
+    expect(most).toBe(1);
   });
 
   it('addBlock: no active opens the dialog; unknown type is logged', async () => {

@@ -30,7 +30,7 @@ interface State {
   activeId: string | null;
 }
 
-/** The workflow list outside React: every change goes to state and to the store at once, in order. */
+/** The workflow list outside React: every change goes to state at once and to the store in order. */
 export function createWorkflowStore(deps: WorkflowStoreDeps) {
   const load = deps.load ?? loadWorkflowList;
   const save = deps.save ?? saveWorkflowList;
@@ -56,13 +56,43 @@ export function createWorkflowStore(deps: WorkflowStoreDeps) {
     }
   }
 
+  // At most one save is under way. Changes made meanwhile wait as the one latest list, sent when that save
+  // ends: every later list holds the changes of the earlier ones, so a burst of typing costs two saves,
+  // not one whole-list save per character, and the last list is always the one written. Whoever waits for
+  // a list learns how the save that wrote it (or a later list) ended.
+  let saving = false;
+  let queued: { list: Workflow[]; waiters: { ok: () => void; fail: (e: unknown) => void }[] } | null = null;
+
+  async function drain() {
+    saving = true;
+    while (queued) {
+      const { list, waiters } = queued;
+      queued = null;
+      try {
+        await save(list);
+        for (const w of waiters) w.ok();
+      } catch (e) {
+        for (const w of waiters) w.fail(e);
+      }
+    }
+    saving = false;
+  }
+
+  function queueSave(list: Workflow[]): Promise<void> {
+    const done = new Promise<void>((ok, fail) => {
+      queued = { list, waiters: [...(queued?.waiters ?? []), { ok, fail }] };
+    });
+    if (!saving) void drain();
+    return done;
+  }
+
   function startSave(list: Workflow[]) {
-    void reported(save(list));
+    void reported(queueSave(list));
   }
 
   async function persist(list: Workflow[]): Promise<void> {
     set({ workflows: list });
-    await save(list);
+    await queueSave(list);
   }
 
   function patchWorkflow(id: string, patch: WorkflowPatch) {

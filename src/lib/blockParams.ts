@@ -4,16 +4,21 @@
 /** Where a piece's value ends: 'first' keeps all after the key's colon, 'every' stops at the next colon. */
 export type Cut = 'first' | 'every';
 
-/** The key:value pieces of a value, the last of a key winning; pieces without a colon are skipped. */
-export function readPieces(value: string, sep: string, cut: Cut): Map<string, string> {
-  const map = new Map<string, string>();
+/**
+ * The key:value pieces of a value, the last of a key winning. A piece that does not begin with one of the
+ * type's own keys and a colon belongs to the value before it, separator included, since nothing is
+ * escaped when a value is written (a ";" in a URL or a condition); with nothing before it, it is skipped.
+ */
+export function readPieces(value: string, sep: string, cut: Cut, keys: readonly string[]): Map<string, string> {
+  const raw: [string, string][] = [];
   for (const piece of (value ?? '').split(sep)) {
     const i = piece.indexOf(':');
-    if (i < 0) continue;
-    const key = piece.slice(0, i);
-    const val = cut === 'first' ? piece.slice(i + 1) : piece.split(':')[1];
-    map.set(key, val);
+    const key = i < 0 ? '' : piece.slice(0, i);
+    if (i >= 0 && keys.includes(key)) raw.push([key, piece.slice(i + 1)]);
+    else if (raw.length) raw[raw.length - 1][1] += sep + piece;
   }
+  const map = new Map<string, string>();
+  for (const [key, rest] of raw) map.set(key, cut === 'first' ? rest : rest.split(':')[0]);
   return map;
 }
 

@@ -161,9 +161,26 @@ export function noteMeasured(sizes: Map<string, { width: number; height: number 
   for (const c of changes) if (c.type === 'dimensions' && c.dimensions) sizes.set(c.id, { width: c.dimensions.width, height: c.dimensions.height });
 }
 
-function sameNode(n: WorkflowCanvasNode, b: CanvasBlock, first: boolean, want: Pick<WorkflowCanvasNode, 'position' | 'selected'>, isRunning: boolean): boolean {
+/**
+ * A node drawn with no size of its own (the first block, before it was measured). React Flow keeps the
+ * measured size on its own copy, but the minimap reads the node object and leaves such a node out, so it is
+ * drawn anew with its size once that is known.
+ */
+export function unsized(n: WorkflowCanvasNode): boolean {
+  return n.initialWidth === undefined && n.measured === undefined;
+}
+
+function sameNode(
+  n: WorkflowCanvasNode,
+  b: CanvasBlock,
+  first: boolean,
+  want: Pick<WorkflowCanvasNode, 'position' | 'selected'>,
+  isRunning: boolean,
+  sizes: MeasuredSizes,
+): boolean {
   const d = n.data;
   return (
+    !(unsized(n) && sizes.has(b.id)) &&
     d.title === b.title &&
     d.blockType === b.type &&
     d.hasRun === !!b.hasRun &&
@@ -199,7 +216,7 @@ export function canvasNodes(
       selected: view.selectedNodes.has(b.id),
     };
     const old = previous.get(b.id);
-    if (old && sameNode(old, b, first, want, isRunning)) return old;
+    if (old && sameNode(old, b, first, want, isRunning, sizes)) return old;
     const measured = sizes.get(b.id);
     let box: Partial<ReturnType<typeof estimatedNodeBox>> = first ? {} : estimatedNodeBox(b, outputsOf(b.type));
     if (measured && box.handles) {

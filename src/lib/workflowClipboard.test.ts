@@ -91,7 +91,7 @@ describe('build and remap', () => {
     expect(one.blocks[0]).toMatchObject({ type: 'if', title: 'Check', value: 'expression:1' });
   });
 
-  it('drops edges to blocks that were not pasted, lets the later duplicate id win, takes a custom offset', () => {
+  it('drops edges to blocks that were not pasted and edges from a block to itself, lets the later duplicate id win, takes a custom offset', () => {
     const payload = parseClipboardPayload(
       JSON.stringify({
         nodes: [
@@ -102,6 +102,8 @@ describe('build and remap', () => {
         edges: [
           { id: '1', source: 'x', target: 'y' },
           { id: '2', source: 'y', target: 'gone' },
+          { id: '3', source: 'y', target: 'y' },
+          { id: '4', source: 'x', target: 'x', sourceHandle: 'true' },
         ],
       }),
     )!;

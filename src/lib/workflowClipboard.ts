@@ -133,7 +133,10 @@ export interface PastedBlock {
   position: Position;
 }
 
-/** Fresh ids for every pasted block and inner edge, positions moved by the offset. */
+/**
+ * Fresh ids for every pasted block and inner edge, positions moved by the offset. An edge from a block to
+ * itself is dropped, as loading drops it: it would keep the workflow from running.
+ */
 export function remapPastedGraph(
   payload: ClipboardPayload,
   offset: Position = { x: 40, y: 40 },
@@ -151,7 +154,7 @@ export function remapPastedGraph(
     };
   });
   const edges = payload.edges
-    .filter((e) => idMap.has(e.source) && idMap.has(e.target))
+    .filter((e) => idMap.has(e.source) && idMap.has(e.target) && idMap.get(e.source) !== idMap.get(e.target))
     .map((e) => ({
       id: newEdgeId(),
       source: idMap.get(e.source)!,

@@ -1,6 +1,7 @@
 // A store of 50,000 workflows in the real app: from the start to a list that shows and answers a click,
 // the memory of the web process then, and from one typed character in the active workflow's name to
-// the file on disk holding it. The store is generated here. Goals: usable within 3 s, the web process
+// the file on disk holding it, and from the last of a burst of typed characters to the file holding it.
+// The store is generated here. Goals: usable within 3 s, the web process
 // under 600 MB, an edit saved within 1 s. Run by scripts/bench.sh under a fresh Xvfb and D-Bus session.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -16,6 +17,7 @@ const { module: lib } = await runnerImport(new URL('../e2e/lib/app.ts', import.m
 const COUNT = Number(process.env.BENCH_WORKFLOWS ?? 50_000);
 const STARTS = Number(process.env.BENCH_SCALE_STARTS ?? 3);
 const EDITS = Number(process.env.BENCH_SCALE_EDITS ?? 5);
+const BURST = Number(process.env.BENCH_SCALE_BURST ?? 20);
 const GOALS = { usableMs: 3000, webMiB: 600, savedMs: 1000 };
 // How long a slow build may take to any one step before the bench gives up.
 const STEP_MS = Number(process.env.BENCH_SCALE_STEP_S ?? 600) * 1000;
@@ -132,6 +134,8 @@ async function oneStart(text, withEdits) {
     const web = webProcessOf(app.appPid);
     const atStart = web ? memoryMiB(web) : { pss: 0, rss: 0, peak: 0 };
     const saves = [];
+    let burstMs = 0;
+    let typingMs = 0;
     if (withEdits) {
       const file = path.join(app.home, STORE);
       const input = await patient(() => app.session.findElement('[data-testid="workflow-name"]'));
@@ -151,9 +155,21 @@ async function oneStart(text, withEdits) {
         console.error(`many workflows: (edit ${i + 1} saved after ${saves[i].toFixed(0)} ms)`);
         await sleep(200);
       }
+      // A burst: BURST characters typed in one go, timed from the last of them to the file holding it.
+      const name = await patient(() => app.session.execute(`return document.querySelector('[data-testid="workflow-name"]').value;`));
+      const typed = 'abcdefghijklmnopqrstuvwxyz'.repeat(Math.ceil(BURST / 26)).slice(0, BURST);
+      const t0 = performance.now();
+      await patient(() => app.session.cmd('POST', `/element/${elementId(input)}/value`, { text: typed }, STEP_MS));
+      const s = performance.now();
+      typingMs = s - t0;
+      for (const end = Date.now() + STEP_MS; !storeHolds(file, JSON.stringify(name + typed)); ) {
+        if (Date.now() > end) throw new Error('the typed burst never reached the store');
+        await sleep(5);
+      }
+      burstMs = performance.now() - s;
     }
     const afterEdits = web ? memoryMiB(web) : atStart;
-    return { shownMs, usableMs, atStart, afterEdits, saves };
+    return { shownMs, usableMs, atStart, afterEdits, saves, burstMs, typingMs };
   } finally {
     await app.stop();
   }
@@ -180,3 +196,7 @@ console.log(
 );
 const saved = median(runs[0].saves);
 console.log(`many workflows: one typed character to the store on disk: median ${fmt(saved)} ms of ${EDITS} (${runs[0].saves.map((s) => fmt(s)).join(', ')} ms); goal under ${GOALS.savedMs} ms: ${verdict(saved < GOALS.savedMs)}`);
+console.log(
+  `many workflows: ${BURST} characters typed at once, the last of them to the store on disk: ${fmt(runs[0].burstMs)} ms (one save: ${fmt(saved)} ms; ` +
+    `typing them took ${fmt(runs[0].typingMs)} ms)`,
+);

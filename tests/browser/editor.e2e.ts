@@ -313,6 +313,50 @@ describe('graph editor', () => {
     expect(g.edges).toEqual([]);
   });
 
+  it('the minimap draws every block, the first one and one far out of view included, also as blocks come', async () => {
+    const minimapNodes = (page: Page) => page.locator('.react-flow__minimap-node').count();
+    ed = await openEditor({ blocks: [block('b0', 'shell', 'Only', 80, 120)], edges: [] });
+    const { page } = ed;
+    await expect.poll(() => minimapNodes(page)).toBe(1);
+    const five = [0, 1, 2, 3].map((i) => block(`b${i}`, i === 2 ? 'if' : 'shell', `B${i}`, 80 + 220 * i, 120));
+    five.push(block('b4', 'shell', 'Far', 40_000, 30_000));
+    await ed.setGraph({ blocks: five, edges: [] });
+    await expect.poll(() => minimapNodes(page)).toBe(5);
+    await ed.setGraph({ blocks: [...five, block('b5', 'shell', 'Added', 300, 300)], edges: [] });
+    await expect.poll(() => minimapNodes(page)).toBe(6);
+  });
+
+  it('a title that fits the length rule but not its block is cut with an ellipsis by its drawn width', async () => {
+    // [title, cut]: wide glyphs that the length rule counts as narrow ones, and titles that fit
+    const titles: [string, boolean][] = [
+      ['WWWWWWWWWWWW', true],
+      ['MMMMMMMMMMMM', true],
+      ['짧은 제목', false],
+      ['Shell', false],
+    ];
+    ed = await openEditor({ blocks: titles.map(([t], i) => block(`t${i}`, 'shell', t, 80, 120 + 90 * i, { hasRun: true })), edges: [] });
+    const { page } = ed;
+    for (const [i, [title, cut]] of titles.entries()) {
+      const drawn = () =>
+        node(page, `t${i}`).evaluate((n) => {
+          const t = n.querySelector('.workflow-node-title') as HTMLElement;
+          const mark = [...n.querySelectorAll('span')].find((s) => s.textContent === 'ok')!;
+          const style = getComputedStyle(t);
+          return {
+            cut: t.scrollWidth > t.clientWidth && style.overflow === 'hidden' && style.textOverflow === 'ellipsis',
+            overflows: t.scrollWidth > t.clientWidth,
+            clearOfMark: t.getBoundingClientRect().right <= mark.getBoundingClientRect().left,
+            width: (n as HTMLElement).offsetWidth,
+          };
+        });
+      await expect.poll(async () => [title, (await drawn()).cut]).toEqual([title, cut]);
+      const d = await drawn();
+      expect(d.overflows, title).toBe(cut);
+      expect(d.clearOfMark, title).toBe(true);
+      expect(d.width, title).toBeLessThanOrEqual(180);
+    }
+  });
+
   it('draws the running block, errors and results', async () => {
     ed = await openEditor({
       blocks: [

@@ -81,4 +81,22 @@ describe('a long workflow list', () => {
     expect(await drawn()).not.toContain('Workflow 1500');
     expect(app.pageErrors).toEqual([]);
   });
+
+  it('a row shows its delete button while it or a button in it has the keyboard focus, not only on hover', async () => {
+    app = await openApp({ commands: { ...QUIET_CORE, load_workflows: list.slice(0, 3) }, waitFor: '[data-testid="workflow-row"]' });
+    const row = app.page.locator('[data-row-index="1"]');
+    const del = row.getByTitle('삭제');
+    const opacity = () => del.evaluate((e) => getComputedStyle(e).opacity);
+    await app.page.mouse.move(900, 500);
+    expect(await opacity()).toBe('0');
+    await row.getByTestId('workflow-row').focus();
+    await expect.poll(opacity).toBe('1');
+    await row.getByRole('switch').focus();
+    await expect.poll(opacity).toBe('1');
+    await del.focus();
+    await app.page.keyboard.press('Enter');
+    await app.page.getByTestId('delete-confirm').waitFor();
+    await app.page.getByTestId('workflow-name').focus();
+    await expect.poll(opacity).toBe('0');
+  });
 });

@@ -190,11 +190,12 @@ describe('schedule panel', () => {
     expect(await panel.getByRole('button', { name: '1분마다' }).getAttribute('aria-pressed')).toBe('true');
     expect(await panel.getByRole('button', { name: '매일 09:00' }).getAttribute('aria-pressed')).toBe('false');
 
-    before = a.bridge.callsOf('save_workflows').length;
     await cron.fill('');
     await cron.pressSequentially('5 4 * * 0 x');
-    const calls = await a.bridge.waitForCall('save_workflows', { count: before + 12 });
-    expect((calls.at(-1)!.args.workflows as Saved[])[0].schedule).toEqual({ enabled: true, cron: '5 4 * * 0 x' });
+    // keys typed while a save is under way go out together in the save after it
+    await expect
+      .poll(() => (a.bridge.callsOf('save_workflows').at(-1)!.args.workflows as Saved[])[0].schedule)
+      .toEqual({ enabled: true, cron: '5 4 * * 0 x' });
     expect(await page.getByTestId('workflow-row').first().innerText()).toContain('1 blocks · 5 4 * * 0 x');
     await a.screenshot('triggers-schedule');
   });

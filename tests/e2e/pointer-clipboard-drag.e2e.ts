@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, ROOT, until, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, logLines, ROOT, until, type LarkspurApp } from './lib/app';
 import { CLIPBOARD, offerClipboardText } from './lib/clipboard';
 
 const blk = (id: string, title: string, value: string, x: number) => ({ id, type: 'shell', title, value, position: { x, y: 160 } });
@@ -145,5 +145,32 @@ describe('click, clipboard and drag through the X server', () => {
     });
     expect(b.value.replace(expr, '')).toBe('echo second');
     app.windowScreenshot(path.join(ROOT, 'build/screenshots/pointer-clipboard-drag.png'));
+  });
+
+  it('a command typed fast, then 테스트 at once: the test runs every typed character', async () => {
+    const open = (id: string) => `return !!document.querySelector('.node-detail [data-expr-field="shell-${id}"]')`;
+    if (await app.session.execute<boolean>(open('b'))) {
+      click(await at('.node-detail [title="닫기"]'));
+      await until('the dialog to close', async () => ((await app.session.execute<boolean>('return !document.querySelector(".node-detail")')) ? true : undefined));
+    }
+    click(await at('.react-flow__node[data-id="a"]', -20, 0), 2);
+    await until('the block dialog', async () => ((await app.session.execute<boolean>(open('a'))) ? true : undefined));
+    const field = await at('.node-detail [data-expr-field="shell-a"]');
+    const test = await at('.node-detail header button:not([title])');
+    click(field);
+    key('ctrl+a');
+    // 15 ms a key, then the button at once, all through the X server as a hand would
+    xdotool('type', '--delay', '15', 'echo abcdefghijklmnop');
+    xdotool('mousemove', '--sync', String(test.x), String(test.y), 'click', '1');
+    const lines = await until('the test to end', async () => {
+      const all = await logLines(app);
+      const end = all.findIndex((l) => l[0].startsWith('테스트 성공') || l[0].startsWith('테스트 실패'));
+      return end >= 0 ? all : undefined;
+    });
+    expect(lines.filter((l) => l[0].startsWith('테스트'))).toEqual([
+      ['테스트: First (shell)', 'system'],
+      ['테스트 성공 → {"value":"abcdefghijklmnop\\n"}', 'success'],
+    ]);
+    await until('the typed command in the store', () => (stored().find((x) => x.id === 'a')?.value === 'echo abcdefghijklmnop' ? true : undefined));
   });
 });

@@ -15,9 +15,11 @@ export interface AiParams {
   prompt: string;
 }
 
+const KEYS = ['model', 'prompt'];
+
 export function parseAiParams(value: string): AiParams {
   if (isBlank(value)) return { model: 'e2b', prompt: '' };
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   return { model: m.get('model') === 'e4b' ? 'e4b' : 'e2b', prompt: decodeBase64Utf8(m.get('prompt') ?? '') };
 }
 

@@ -5,9 +5,11 @@ export interface FavoriteParams {
   favoriteId: string;
 }
 
+const KEYS = ['favoriteId', 'id'];
+
 export function parseFavoriteParams(value: string): FavoriteParams {
   if (isBlank(value)) return { favoriteId: '' };
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   return { favoriteId: m.get('favoriteId') ?? m.get('id') ?? '' };
 }
 

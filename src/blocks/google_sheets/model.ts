@@ -45,8 +45,10 @@ export function decodeSheetColumns(text: string): SheetColumn[] {
   }
 }
 
+const KEYS = ['op', 'spreadsheetId', 'sheet', 'range', 'values', 'matchColumn', 'columns'];
+
 export function parseGoogleSheetsParams(value: string): GoogleSheetsParams {
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   return {
     op: orDefault(m.get('op'), 'append_row'),
     spreadsheetId: m.get('spreadsheetId') ?? '',

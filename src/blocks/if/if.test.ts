@@ -27,6 +27,8 @@ describe('IF condition', () => {
     ['steps["b_1"].json.url === "u" && byTitle.Fetch.raw.length > 0', '{}', 'true'],
     ['prev.title === "Prev" && $raw.includes("hello")', 'hello world', 'true'],
     ['$json.value', 'plain text', 'true'],
+    // a ";" is part of the expression, not the end of its piece
+    ["$json.s.split(';').length === 2", '{"s":"a;b"}', 'true'],
   ])('%s over %s takes %s', async (expr, output, branch) => {
     const { r, logs } = await run(`expression:${expr}`, output);
     expect(r.ok && r.branch).toBe(branch);

@@ -5,9 +5,11 @@ export interface IfParams {
   expression: string;
 }
 
+const KEYS = ['expression', 'expr'];
+
 export function parseIfParams(value: string): IfParams {
   if (isBlank(value)) return { expression: '$json.sheetReady' };
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   return { expression: m.get('expression') ?? m.get('expr') ?? '' };
 }
 

@@ -7,8 +7,10 @@ export interface MouseClickParams {
   btn: string;
 }
 
+const KEYS = ['x', 'y', 'btn'];
+
 export function parseMouseClickParams(value: string): MouseClickParams {
-  const m = readPieces(value, ',', 'every');
+  const m = readPieces(value, ',', 'every', KEYS);
   const x = leadingInt(m.get('x'));
   const y = leadingInt(m.get('y'));
   return { x: Number.isNaN(x) ? 540 : x, y: Number.isNaN(y) ? 380 : y, btn: orDefault(m.get('btn'), 'left') };

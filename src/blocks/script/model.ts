@@ -6,9 +6,11 @@ export interface ScriptParams {
   code: string;
 }
 
+const KEYS = ['runtime', 'code'];
+
 export function parseScriptParams(value: string): ScriptParams {
   if (isBlank(value)) return { runtime: 'python3', code: 'print("hello")\n' };
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   return { runtime: m.get('runtime') === 'bash' ? 'bash' : 'python3', code: decodeBase64Utf8(m.get('code') ?? '') };
 }
 

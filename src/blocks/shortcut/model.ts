@@ -7,9 +7,11 @@ export interface ShortcutParams {
   code: string;
 }
 
+const KEYS = ['modifiers', 'key', 'code'];
+
 export function parseShortcutParams(value: string): ShortcutParams {
   if (isBlank(value)) return { modifiers: [], key: '', code: '' };
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   return {
     modifiers: (m.get('modifiers') ?? '').split(',').filter((s) => s !== ''),
     key: m.get('key') ?? '',

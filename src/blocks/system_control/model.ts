@@ -15,8 +15,10 @@ export const ACTIONS: readonly [string, string][] = [
   ['terminate', '종료'],
 ];
 
+const KEYS = ['app', 'action'];
+
 export function parseSystemControlParams(value: string): SystemControlParams {
-  const m = readPieces(value, ';', 'every');
+  const m = readPieces(value, ';', 'every', KEYS);
   return { appName: orDefault(m.get('app'), 'Google Chrome'), action: orDefault(m.get('action'), 'launch') };
 }
 

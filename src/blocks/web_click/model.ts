@@ -9,8 +9,10 @@ export interface WebClickParams {
   btn: string;
 }
 
+const KEYS = ['browser', 'selector', 'x', 'y', 'btn'];
+
 export function parseWebClickParams(value: string): WebClickParams {
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   const x = leadingInt(m.get('x'));
   const y = leadingInt(m.get('y'));
   return {

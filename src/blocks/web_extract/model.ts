@@ -28,8 +28,10 @@ export const OUTPUTS: readonly [string, string][] = [
   ['notification', '알림'],
 ];
 
+const KEYS = ['browser', 'kind', 'selector', 'output'];
+
 export function parseWebExtractParams(value: string): WebExtractParams {
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   return {
     browser: orDefault(m.get('browser'), 'Google Chrome'),
     kind: orDefault(m.get('kind'), 'og'),

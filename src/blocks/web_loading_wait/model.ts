@@ -13,8 +13,10 @@ export const MODES: readonly [string, string][] = [
   ['sleep', '단순 대기'],
 ];
 
+const KEYS = ['mode', 'browser', 'timeout'];
+
 export function parseWebLoadingWaitParams(value: string): WebLoadingWaitParams {
-  const m = readPieces(value, ';', 'every');
+  const m = readPieces(value, ';', 'every', KEYS);
   const t = leadingInt(m.get('timeout'));
   return {
     mode: orDefault(m.get('mode'), 'applescript'),

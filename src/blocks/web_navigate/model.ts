@@ -13,8 +13,10 @@ export interface WebNavigateParams {
   newTab: boolean;
 }
 
+const KEYS = ['browser', 'url', 'newTab'];
+
 export function parseWebNavigateParams(value: string): WebNavigateParams {
-  const m = readPieces(value, ';', 'first');
+  const m = readPieces(value, ';', 'first', KEYS);
   const t = m.get('newTab');
   return {
     browser: orDefault(m.get('browser'), 'Google Chrome'),

@@ -20,6 +20,7 @@
 #include "bridge/bridge.h"
 #include "config/global_api.h"
 #include "json/json.h"
+#include "platform/linux/input_order.h"
 #include "platform/linux/shell_open.h"
 #include "platform/linux/updater.h"
 #include "platform/linux/web_view_setup.h"
@@ -532,6 +533,7 @@ void GtkShell::build_window() {
                      this);
     g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }),
                      gtk_window_);
+    linux_shell::keep_pointer_behind_keys(GTK_WINDOW(gtk_window_), view_);
     window_ = std::make_unique<MainWindow>(GTK_WINDOW(gtk_window_), wc.label);
 }
 
