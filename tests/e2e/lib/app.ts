@@ -16,7 +16,7 @@
 //   app.windowScreenshot('/tmp/window.png');                   // the X window, frame and all
 //   app.windowGeometry();                                      // {id, width, height} of "Larkspur Automation"
 //   app.session                                                // the WebDriver session for anything else
-//   await until('the dialog', async () => (await find()) ?? undefined);  // polls until not undefined
+//   await until('the dialog', async () => (await find()) ?? undefined, 15_000, () => state());  // polls until not undefined
 //   await logLines(app);                                       // [text, type] of each line of the window's log
 //   await untilOk('the title', () => read(), (t) => t === 'Done');     // polls until ok(value), says the last
 //
@@ -343,15 +343,31 @@ export async function waitForBridge(app: LarkspurApp, timeoutMs = 10_000): Promi
   throw new Error('the page never got window.__LARKSPUR__');
 }
 
-/** Polls `read` until it gives something other than undefined and returns that; throws naming `what`. */
-export async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
+/**
+ * Polls `read` until it gives something other than undefined and returns that. When it gives up, the
+ * error names `what` and what it last saw: `seen()` (the state the test waits on) if given.
+ */
+export async function until<T>(
+  what: string,
+  read: () => Promise<T | undefined> | T | undefined,
+  timeoutMs = 15_000,
+  seen?: () => unknown,
+): Promise<T> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const v = await read();
     if (v !== undefined) return v;
     await sleep(50);
   }
-  throw new Error(`timed out waiting for ${what}`);
+  let last = 'only undefined';
+  if (seen) {
+    try {
+      last = JSON.stringify(await seen());
+    } catch (e) {
+      last = `nothing readable (${String(e)})`;
+    }
+  }
+  throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}; last saw ${last}`);
 }
 
 /** Each line of the window's log as [text, type]. */
