@@ -186,7 +186,7 @@ void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platf
     const HotkeyEnvironment env = environment();
     const int64_t now = platform::monotonic_ms();
     const int64_t last = g_last_fire_ms.load();
-    if (last != kNeverFired && now - last < 600) return;
+    if (last != kNeverFired && now - last < kHotkeyDebounceMs) return;
     std::optional<std::optional<std::string>> front;
     for (const HotkeyBinding& b : bindings) {
         if (is_global_scope(b.scope) || app_matches(b, front, env)) {
