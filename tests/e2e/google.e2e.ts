@@ -86,11 +86,8 @@ describe('Google Sheets on the real app', () => {
     expect(app.driverLog.join('')).toContain(`google: test override: every Google address under ${google.base}`);
 
     // The editor, then the dialog: nothing is configured, so the advanced settings are open.
-    await until('the Sheets editor', async () => {
-      if (await click('[data-testid="sheets-open-dialog"]')) return true;
-      await js(`document.querySelector('.react-flow__node[data-id="g"]')?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
-      return false;
-    }, Boolean);
+    await js(`document.querySelector('.react-flow__node[data-id="g"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+    await until('the Sheets editor', () => click('[data-testid="sheets-open-dialog"]'), Boolean);
     await until('the advanced settings', () => text('[data-testid="google-advanced"]'), (t) => !!t && t.includes('http://127.0.0.1:17843/'));
     await setField('[data-testid="google-client-id"]', ` ${CLIENT_ID} `);
     await click('[data-testid="google-connect"]');
@@ -153,11 +150,8 @@ describe('Google Sheets on the real app', () => {
     app.windowScreenshot(path.join(process.cwd(), 'build/screenshots/google-sheets-run.png'));
 
     // Disconnect from the dialog: the tokens leave the keyring, the client id stays.
-    await until('the editor again', async () => {
-      if (await click('[data-testid="sheets-open-dialog"]')) return true;
-      await js(`document.querySelector('.react-flow__node[data-id="g"]')?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
-      return false;
-    }, Boolean);
+    await js(`document.querySelector('.react-flow__node[data-id="g"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+    await until('the editor again', () => click('[data-testid="sheets-open-dialog"]'), Boolean);
     await until('the disconnect button', () => click('[data-testid="google-disconnect"]'), Boolean);
     await until('the message', () => text('[data-testid="google-auth-message"]'), (t) => t === '연결 해제됨');
     expect(keyring.lookup('access_token')).toBeNull();
