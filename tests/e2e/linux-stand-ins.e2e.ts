@@ -126,7 +126,7 @@ describe('the stand-in osascript in the whole app', () => {
     // Another application in front: the chord is taken, nothing fires.
     execFileSync('xdotool', ['windowactivate', '--sync', other]);
     execFileSync('xdotool', ['key', 'ctrl+shift+y']);
-    await expect(app.waitForEvent('hotkey-fired', 1_500)).rejects.toThrow(/no hotkey-fired event/);
+    await expect(app.waitForEvent('hotkey-fired', 1_500)).rejects.toThrow(/no hotkey-fired event within/);
 
     // Its own application in front: it fires and runs.
     execFileSync('xdotool', ['windowactivate', '--sync', notes]);

@@ -176,12 +176,14 @@ export class LarkspurApp {
   async waitForEvent<T = unknown>(event: string, timeoutMs = 10_000): Promise<T> {
     const end = Date.now() + timeoutMs;
     while (Date.now() < end) {
-      const got = await this.session.execute<{ has: boolean; value: T }>(
-        `const q = (window.__e2eEvents || {})[arguments[0]] || [];
-         return q.length ? { has: true, value: q.shift() } : { has: false, value: null };`,
+      const got = await this.session.execute<{ listening: boolean; has: boolean; value: T }>(
+        `const q = (window.__e2eEvents || {})[arguments[0]];
+         return q && q.length ? { listening: true, has: true, value: q.shift() } : { listening: !!q, has: false, value: null };`,
         [event],
       );
       if (got.has) return got.value;
+      // A page loaded since listen() records nothing: say so rather than wait for an event it cannot see.
+      if (!got.listening) throw new Error(`no ${event} event: the page no longer records it (loaded again since listen?)`);
       await new Promise((r) => setTimeout(r, 25));
     }
     throw new Error(`no ${event} event within ${timeoutMs} ms`);
