@@ -9,6 +9,7 @@ import path from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 
 import { launchApp, recordedTexts, until, type LarkspurApp } from './lib/app';
+import { hasWindowManager } from './lib/desktop';
 
 const PAGE =
   '<!doctype html><html><head><meta charset=utf-8><title>Sign in</title></head>' +
@@ -19,14 +20,6 @@ interface Ev {
   type: string;
   [k: string]: unknown;
 }
-
-const hasWindowManager = () => {
-  try {
-    return /window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }));
-  } catch {
-    return false;
-  }
-};
 
 describe('the session recorder in Chromium', () => {
   let app: LarkspurApp | undefined;

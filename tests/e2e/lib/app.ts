@@ -186,7 +186,9 @@ export class LarkspurApp {
       if (!got.listening) throw new Error(`no ${event} event: the page no longer records it (loaded again since listen?)`);
       await new Promise((r) => setTimeout(r, 25));
     }
-    throw new Error(`no ${event} event within ${timeoutMs} ms`);
+    // What the app printed last tells a firing the page missed from one that never happened.
+    const tail = this.driverLog.join('').trimEnd().split('\n').slice(-8).join('\n');
+    throw new Error(`no ${event} event within ${timeoutMs} ms; the app's last lines:\n${tail}`);
   }
 
   /** The lines the fakes on PATH logged, each [program, ...args]. */
