@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { APP_IDENTIFIER, launchApp, untilOk, type LarkspurApp } from './lib/app';
 import { startGoogleStandIn, type GoogleStandIn } from './lib/googleStandIn';
 import { startKeyring, type TestKeyring } from './lib/keyring';
+import { holdPort, type PortLock } from './lib/portLock';
 
 const CLIENT_ID = 'e2e-client-0123.apps.example';
 const SPREADSHEET = { id: 'sheet-e2e-1', name: 'E2E 명단', tab: 'Roster', headers: ['Name', 'Email'] };
@@ -38,6 +39,7 @@ describe('Google Sheets on the real app', () => {
   let app: LarkspurApp;
   let google: GoogleStandIn;
   let keyring: TestKeyring;
+  let signInPort: PortLock | undefined;
 
   const js = <T>(body: string, args: unknown[] = []) => app.session.execute<T>(body, args);
   const text = (css: string) => js<string | null>('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', [css]);
@@ -62,6 +64,7 @@ describe('Google Sheets on the real app', () => {
   };
 
   beforeAll(async () => {
+    signInPort = await holdPort(17843);
     keyring = await startKeyring();
     google = await startGoogleStandIn({
       code: '4/0Ae2e+code/x',
@@ -80,6 +83,7 @@ describe('Google Sheets on the real app', () => {
     await app?.stop();
     await google?.close();
     await keyring?.stop();
+    signInPort?.release();
   });
 
   it('connects, picks, appends a row and disconnects', async () => {
