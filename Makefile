@@ -1,8 +1,9 @@
-# Larkspur Automation: `make run` starts the app, `make test` runs every test.
+# Larkspur Automation: `make run` builds and starts the app, `make test` builds everything and runs every
+# test.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all install ui native build run test test-native test-ui bench clean
+.PHONY: all install ui native app build run test test-native test-ui bench clean
 
 all: build
 
@@ -20,13 +21,21 @@ dist/index.html: $(UI_INPUTS)
 	npm run build
 	@touch $@
 
+CONFIGURE = cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Everything: the app, its stand-ins, the test programs and the benchmarks.
 native: ui
-	cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CONFIGURE)
 	ninja -C $(BUILD_DIR) -j $(JOBS)
+
+# Only what `make run` starts: the app and the stand-ins it puts on PATH.
+app: ui
+	$(CONFIGURE)
+	ninja -C $(BUILD_DIR) -j $(JOBS) larkspur-automation
 
 build: native
 
-run: build
+run: app
 	@bash scripts/run.sh
 
 test: build

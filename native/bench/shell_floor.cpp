@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/web_view_setup.h"
+#include "platform/linux_shell/web_view_setup.h"
 
 namespace {
 

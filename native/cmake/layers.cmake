@@ -127,24 +127,22 @@ larkspur_layer(larkspur_commands SOURCES commands/*.cpp hotkeys/*.cpp scheduler.
 
 larkspur_layer(larkspur_app SOURCES app/*.cpp SEES ${COMMAND_SEES} app DEPS larkspur_commands)
 
-# The Linux backend, in two libraries. The desktop facilities (X11 input, taps, shortcuts, capture and
-# permissions, the keyring, the applications) see the seam and nothing above it, so the stand-ins can use
-# them; the window shell and the rest of the folder see the portable layers up to the bridge, never the
-# commands.
-larkspur_glob(LINUX_SOURCES RECURSE platform/linux/*.cpp)
-set(LINUX_DESKTOP_SOURCES ${LINUX_SOURCES})
-list(FILTER LINUX_DESKTOP_SOURCES INCLUDE REGEX "/platform/linux/(x11_[a-z_]+|backends|desktop_apps|secret_service|stand_ins)\\.cpp$")
-set(LINUX_SHELL_SOURCES ${LINUX_SOURCES})
-list(REMOVE_ITEM LINUX_SHELL_SOURCES ${LINUX_DESKTOP_SOURCES})
-
+# The Linux backend, in two libraries. The desktop facilities (platform/linux: X11 input, taps, shortcuts,
+# capture and permissions, the keyring, the applications) see the seam and nothing above it, so the
+# stand-ins can use them; the window shell (platform/linux_shell) sees the portable layers up to the
+# bridge, never the commands.
+larkspur_glob(LINUX_DESKTOP_SOURCES RECURSE platform/linux/*.cpp)
 larkspur_view(larkspur_platform_linux ${SEAM_SEES})
 file(CREATE_LINK ${LARKSPUR_SRC}/platform/linux ${LARKSPUR_VIEWS}/larkspur_platform_linux/platform/linux SYMBOLIC)
 add_library(larkspur_platform_linux STATIC ${LINUX_DESKTOP_SOURCES})
 target_include_directories(larkspur_platform_linux PRIVATE ${LARKSPUR_VIEWS}/larkspur_platform_linux)
 target_link_libraries(larkspur_platform_linux PUBLIC larkspur_platform PkgConfig::GUI PkgConfig::SECRET)
 
+larkspur_glob(LINUX_SHELL_SOURCES RECURSE platform/linux_shell/*.cpp)
 larkspur_view(larkspur_shell_linux ${BRIDGE_SEES})
-file(CREATE_LINK ${LARKSPUR_SRC}/platform/linux ${LARKSPUR_VIEWS}/larkspur_shell_linux/platform/linux SYMBOLIC)
+foreach(backend linux linux_shell)
+  file(CREATE_LINK ${LARKSPUR_SRC}/platform/${backend} ${LARKSPUR_VIEWS}/larkspur_shell_linux/platform/${backend} SYMBOLIC)
+endforeach()
 add_library(larkspur_shell_linux STATIC ${LINUX_SHELL_SOURCES})
 target_include_directories(larkspur_shell_linux PRIVATE ${LARKSPUR_VIEWS}/larkspur_shell_linux)
 target_link_libraries(larkspur_shell_linux PUBLIC larkspur_bridge larkspur_platform_linux PkgConfig::GUI)

@@ -54,8 +54,11 @@ struct HotkeyEnvironment {
 };
 void set_hotkey_environment(HotkeyEnvironment env);
 
-// The handler's monotonic reading at the last firing (a press within 600 ms of it fires nothing);
-// kNeverFired until the first one.
+// A press within this many milliseconds of the last firing of any hotkey fires nothing.
+inline constexpr int64_t kHotkeyDebounceMs = 600;
+
+// The handler's monotonic reading at the last firing (the start of the debounce window); kNeverFired until
+// the first one.
 inline constexpr int64_t kNeverFired = std::numeric_limits<int64_t>::min();
 int64_t last_hotkey_fire_ms();
 void reset_hotkey_debounce_for_tests();

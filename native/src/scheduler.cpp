@@ -1,11 +1,12 @@
 #include "scheduler.h"
 
-#include <thread>
+#include <chrono>
 
 #include <fmt/format.h>
 
 #include "bridge/emit.h"
 #include "platform/clock.h"
+#include "platform/sleeper.h"
 #include "store/workflow_store.h"
 #include "support/diag.h"
 #include "text/unicode.h"
@@ -102,7 +103,7 @@ void start_scheduler(platform::App& app, std::shared_ptr<LastScheduleMinute> las
     run_scheduler(
         app, *last_minute, [&app] { return load_workflows(app); },
         [](std::chrono::seconds d) {
-            std::this_thread::sleep_for(d);
+            platform::sleep_ms(std::chrono::milliseconds(d).count());
             return true;
         });
 }

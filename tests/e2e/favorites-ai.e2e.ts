@@ -3,9 +3,10 @@
 // recording fake) as exactly its arguments; the ai block, with no completion service in the app, fails
 // with a text that names the missing service, and the block after it is skipped.
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, logLines, until, waitForBridge, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, logLines, makeHome, until, type LarkspurApp } from './lib/app';
 
 const blk = (id: string, type: string, title: string, value: string, x: number) => ({ id, type, title, value, position: { x, y: 160 } });
 const edge = (id: string, source: string, target: string) => ({ id, source, target, sourceHandle: null, targetHandle: null });
@@ -36,19 +37,23 @@ describe('favorite and ai blocks in the real window', () => {
   }
 
   beforeAll(async () => {
-    app = await launchApp({ files: { [`.local/share/${APP_IDENTIFIER}/workflows.json`]: JSON.stringify(WORKFLOWS) } });
-    await waitForBridge(app);
-    await app.session.execute(
+    // The page reads its favourites from localStorage as it starts: an app that stores them, then the app
+    // started again on the same home. (Loading the page again through the driver was raced: the first
+    // script after that load has gone unanswered for a minute on a loaded machine.)
+    const home = makeHome();
+    const first = await launchApp({ home });
+    await first.session.execute(
       `localStorage.setItem('brackwater-favorites', ${JSON.stringify(JSON.stringify(FAVORITES))}); localStorage.setItem('larkspur.locale.v1', 'ko');`,
     );
-    await app.session.navigate('larkspur://localhost/index.html');
-    await waitForBridge(app);
+    await first.stop();
+    app = await launchApp({ home, files: { [`.local/share/${APP_IDENTIFIER}/workflows.json`]: JSON.stringify(WORKFLOWS) } });
     await until('the workflow list', async () => ((await app.session.execute<number>('return document.querySelectorAll("[data-testid=workflow-row]").length')) === 2 ? true : undefined));
     const win = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${APP_TITLE}$`], { encoding: 'utf8' }).trim().split('\n')[0];
     execFileSync('xdotool', ['windowfocus', '--sync', win]);
   });
   afterAll(async () => {
     await app?.stop();
+    if (app) fs.rmSync(app.home, { recursive: true, force: true });
   });
 
   it('keys picked in the chooser open the Chrome profile with exactly those arguments', async () => {

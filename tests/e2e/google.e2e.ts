@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { APP_IDENTIFIER, launchApp, untilOk, type LarkspurApp } from './lib/app';
 import { startGoogleStandIn, type GoogleStandIn } from './lib/googleStandIn';
 import { startKeyring, type TestKeyring } from './lib/keyring';
+import { holdPort, type PortLock } from './lib/portLock';
 
 const CLIENT_ID = 'e2e-client-0123.apps.example';
 const SPREADSHEET = { id: 'sheet-e2e-1', name: 'E2E 명단', tab: 'Roster', headers: ['Name', 'Email'] };
@@ -39,6 +40,7 @@ describe('Google Sheets on the real app', () => {
   let app: LarkspurApp;
   let google: GoogleStandIn;
   let keyring: TestKeyring;
+  let signInPort: PortLock | undefined;
 
   const js = <T>(body: string, args: unknown[] = []) => app.session.execute<T>(body, args);
   const text = (css: string) => js<string | null>('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', [css]);
@@ -63,6 +65,7 @@ describe('Google Sheets on the real app', () => {
   };
 
   beforeAll(async () => {
+    signInPort = await holdPort(17843);
     keyring = await startKeyring();
     google = await startGoogleStandIn({
       code: '4/0Ae2e+code/x',
@@ -81,17 +84,15 @@ describe('Google Sheets on the real app', () => {
     await app?.stop();
     await google?.close();
     await keyring?.stop();
+    signInPort?.release();
   });
 
   it('connects, picks, appends a row and disconnects', async () => {
     expect(app.driverLog.join('')).toContain(`google: test override: every Google address under ${google.base}`);
 
     // The editor, then the dialog: nothing is configured, so the advanced settings are open.
-    await until('the Sheets editor', async () => {
-      if (await click('[data-testid="sheets-open-dialog"]')) return true;
-      await js(`document.querySelector('.react-flow__node[data-id="g"]')?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
-      return false;
-    }, Boolean);
+    await js(`document.querySelector('.react-flow__node[data-id="g"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+    await until('the Sheets editor', () => click('[data-testid="sheets-open-dialog"]'), Boolean);
     await until('the advanced settings', () => text('[data-testid="google-advanced"]'), (t) => !!t && t.includes('http://127.0.0.1:17843/'));
     await setField('[data-testid="google-client-id"]', ` ${CLIENT_ID} `);
     await click('[data-testid="google-connect"]');
@@ -154,11 +155,8 @@ describe('Google Sheets on the real app', () => {
     app.windowScreenshot(path.join(process.cwd(), 'build/screenshots/google-sheets-run.png'));
 
     // Disconnect from the dialog: the tokens leave the keyring, the client id stays.
-    await until('the editor again', async () => {
-      if (await click('[data-testid="sheets-open-dialog"]')) return true;
-      await js(`document.querySelector('.react-flow__node[data-id="g"]')?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
-      return false;
-    }, Boolean);
+    await js(`document.querySelector('.react-flow__node[data-id="g"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+    await until('the editor again', () => click('[data-testid="sheets-open-dialog"]'), Boolean);
     await until('the disconnect button', () => click('[data-testid="google-disconnect"]'), Boolean);
     await until('the message', () => text('[data-testid="google-auth-message"]'), (t) => t === '연결 해제됨');
     expect(keyring.lookup('access_token')).toBeNull();

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { APP_IDENTIFIER, launchApp, ROOT, sleep, untilOk, type LarkspurApp } from './lib/app';
+import { hasWindowManager } from './lib/desktop';
 
 
 const MESSAGE = '메모 앱에서 실행됨 "ok" \\ 끝';
@@ -42,14 +43,6 @@ class Proc {
   }
   stop(): void {
     if (this.child.pid && this.child.exitCode === null) this.child.kill('SIGKILL');
-  }
-}
-
-function hasWindowManager(): boolean {
-  try {
-    return /window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }));
-  } catch {
-    return false;
   }
 }
 
@@ -126,7 +119,7 @@ describe('the stand-in osascript in the whole app', () => {
     // Another application in front: the chord is taken, nothing fires.
     execFileSync('xdotool', ['windowactivate', '--sync', other]);
     execFileSync('xdotool', ['key', 'ctrl+shift+y']);
-    await expect(app.waitForEvent('hotkey-fired', 1_500)).rejects.toThrow(/no hotkey-fired event/);
+    await expect(app.waitForEvent('hotkey-fired', 1_500)).rejects.toThrow(/no hotkey-fired event within/);
 
     // Its own application in front: it fires and runs.
     execFileSync('xdotool', ['windowactivate', '--sync', notes]);

@@ -63,9 +63,10 @@ describe('texts from outside the page', () => {
         [text],
       );
     await setName('Pasted \uD83D name');
-    await until('the name with U+FFFD', () => (stored().name === 'Pasted \uFFFD name' ? true : undefined));
+    const name = () => stored().name;
+    await until('the name with U+FFFD', () => (name() === 'Pasted \uFFFD name' ? true : undefined), 15_000, name);
     await setName('Pasted \uD83D name, renamed');
-    await until('the rename', () => (stored().name === 'Pasted \uFFFD name, renamed' ? true : undefined));
+    await until('the rename', () => (name() === 'Pasted \uFFFD name, renamed' ? true : undefined), 15_000, name);
     const log = await app.session.execute<string>('return document.querySelector("[data-testid=log-entries]").innerText');
     expect(log).not.toContain('저장 실패');
   });

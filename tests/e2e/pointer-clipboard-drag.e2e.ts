@@ -1,6 +1,6 @@
 // Pointer, clipboard and drag and drop of the real interface, through the X server the way a user's hand
 // gets there: XTest clicks and drags at screen points, the system clipboard read and filled by another X
-// client. The rendering set-up of the web view (see platform/linux/web_view_setup.cpp) must keep all of it.
+// client. The rendering set-up of the web view (see platform/linux_shell/web_view_setup.cpp) must keep all of it.
 import { execFileSync, type ChildProcess } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';

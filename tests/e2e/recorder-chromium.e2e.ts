@@ -11,6 +11,7 @@ import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { APP_IDENTIFIER, APP_TITLE, launchApp, recordedTexts, until, type LarkspurApp } from './lib/app';
+import { hasWindowManager } from './lib/desktop';
 
 const PAGE =
   '<!doctype html><html><head><meta charset=utf-8><title>Sign in</title></head>' +
@@ -22,13 +23,6 @@ interface Ev {
   [k: string]: unknown;
 }
 
-const hasWindowManager = () => {
-  try {
-    return /window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }));
-  } catch {
-    return false;
-  }
-};
 const xdotool = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' });
 const started = (a: LarkspurApp) =>
   until('the recorder tap', () => (a.driverLog.join('').includes('Session recorder event tap running') ? true : undefined));

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, logLines, until, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, logLines, until, untilOk, type LarkspurApp } from './lib/app';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const blk = (id: string, type: string, title: string, value: string, x: number, y: number) => ({ id, type, title, value, position: { x, y } });
@@ -82,23 +82,15 @@ describe('the road of one hotkey and one schedule', () => {
   it('a shell block edited in the window runs from the chord, sh really runs, and the IF takes its true branch', async () => {
     // Edit the first block in its dialog: the window saves the whole list, which re-registers the hotkey.
     const command = `printf '{"n":%d}' $((6*7))`;
-    // Typed into the field the way an input event arrives; tried again while the dialog is still coming up.
-    const end = Date.now() + 20_000;
-    let saved = false;
-    while (!saved && Date.now() < end) {
-      await app.session.execute(
-        `const el = document.querySelector('[data-expr-field="shell-s"]');
-         if (!el) { document.querySelector('.react-flow__node[data-id="s"]')?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return; }
-         Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, arguments[0]);
-         el.dispatchEvent(new Event('input', { bubbles: true }));`,
-        [command],
-      );
-      for (let i = 0; i < 10 && !saved; i++) {
-        await sleep(200);
-        saved = stored()[0].blocks[0].value === command;
-      }
-    }
-    expect(saved, 'the edit in workflows.json').toBe(true);
+    await app.session.execute(`document.querySelector('.react-flow__node[data-id="s"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
+    await waitForPage('the block dialog', `return !!document.querySelector('[data-expr-field="shell-s"]')`);
+    // Typed into the field the way an input event arrives.
+    await app.session.execute(
+      `const el = document.querySelector('[data-expr-field="shell-s"]');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, ${JSON.stringify(command)});
+       el.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    await untilOk('the edit in workflows.json', () => stored()[0].blocks[0].value, (v) => v === command, 10_000);
     await app.session.execute(`document.querySelector('.node-detail [title="닫기"], .node-detail [title="Close"]')?.click()`);
     await waitForPage('the dialog to close', 'return !document.querySelector(".node-detail")');
     fs.mkdirSync(path.join(process.cwd(), 'build/screenshots'), { recursive: true });

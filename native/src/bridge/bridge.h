@@ -2,7 +2,7 @@
 // The bridge between the page and the native side, with no window: every message the page posts comes in
 // here with the address the window shows; the bridge parses it, lets the gate judge the caller, answers
 // the shell's own commands from the plug-in table and hands the program's commands to the command
-// sequence. A backend (platform/linux/gtk_shell.cpp) carries messages, answers and events.
+// sequence. A backend (platform/linux_shell/gtk_shell.cpp) carries messages, answers and events.
 #include <atomic>
 #include <memory>
 #include <optional>

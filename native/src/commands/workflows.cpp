@@ -8,13 +8,13 @@
 namespace larkspur {
 
 namespace {
-std::mutex resync_mu;
-std::function<Status(platform::App&, const std::vector<SavedWorkflow>&)> resync_after_save;
+std::mutex g_resync_mu;
+std::function<Status(platform::App&, const std::vector<SavedWorkflow>&)> g_resync_after_save;
 }  // namespace
 
 void set_resync_after_save(std::function<Status(platform::App&, const std::vector<SavedWorkflow>&)> resync) {
-    std::lock_guard<std::mutex> lock(resync_mu);
-    resync_after_save = std::move(resync);
+    std::lock_guard<std::mutex> lock(g_resync_mu);
+    g_resync_after_save = std::move(resync);
 }
 
 Result<JsonText> load_workflows_command(platform::App& app) {
@@ -26,8 +26,8 @@ Status save_workflows(platform::App& app, const std::vector<SavedWorkflow>& work
     if (Status written = write_workflows(app, workflows); !written.ok()) return written;
     std::function<Status(platform::App&, const std::vector<SavedWorkflow>&)> resync;
     {
-        std::lock_guard<std::mutex> lock(resync_mu);
-        resync = resync_after_save;
+        std::lock_guard<std::mutex> lock(g_resync_mu);
+        resync = g_resync_after_save;
     }
     if (!resync) return ok_status();
     Status synced = resync(app, workflows);

@@ -14,7 +14,7 @@ constexpr const char* kUserinfoPath = "/oauth2/v2/userinfo";
 constexpr const char* kSheetsPath = "/v4/spreadsheets";
 constexpr const char* kDrivePath = "/drive/v3/files";
 
-std::mutex mu;
+std::mutex g_endpoints_mu;
 GoogleEndpoints& current() {
     static GoogleEndpoints* e = new GoogleEndpoints(default_google_endpoints());
     return *e;
@@ -52,12 +52,12 @@ GoogleEndpoints google_endpoints_at(std::string_view base) {
 }
 
 GoogleEndpoints google_endpoints() {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(g_endpoints_mu);
     return current();
 }
 
 void set_google_endpoints(GoogleEndpoints endpoints) {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(g_endpoints_mu);
     current() = std::move(endpoints);
 }
 

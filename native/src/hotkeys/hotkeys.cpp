@@ -31,14 +31,14 @@ bool is_global_scope(std::string_view scope) { return text::equals_ignore_ascii_
 // Monotonic milliseconds of the last firing: the debounce across all hotkeys.
 std::atomic<int64_t> g_last_fire_ms{kNeverFired};
 
-std::mutex env_lock;
-HotkeyEnvironment env_value;
+std::mutex g_env_lock;
+HotkeyEnvironment g_env;
 
 HotkeyEnvironment environment() {
     HotkeyEnvironment e;
     {
-        std::lock_guard<std::mutex> g(env_lock);
-        e = env_value;
+        std::lock_guard<std::mutex> g(g_env_lock);
+        e = g_env;
     }
     if (!e.frontmost_app_name) e.frontmost_app_name = [] { return frontmost_app_name(); };
     return e;
@@ -69,8 +69,8 @@ int64_t last_hotkey_fire_ms() { return g_last_fire_ms.load(); }
 void reset_hotkey_debounce_for_tests() { g_last_fire_ms = kNeverFired; }
 
 void set_hotkey_environment(HotkeyEnvironment env) {
-    std::lock_guard<std::mutex> g(env_lock);
-    env_value = std::move(env);
+    std::lock_guard<std::mutex> g(g_env_lock);
+    g_env = std::move(env);
 }
 
 std::optional<std::string> hotkey_code_name(const WorkflowHotkey& hotkey) {
@@ -186,7 +186,7 @@ void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platf
     const HotkeyEnvironment env = environment();
     const int64_t now = platform::monotonic_ms();
     const int64_t last = g_last_fire_ms.load();
-    if (last != kNeverFired && now - last < 600) return;
+    if (last != kNeverFired && now - last < kHotkeyDebounceMs) return;
     std::optional<std::optional<std::string>> front;
     for (const HotkeyBinding& b : bindings) {
         if (is_global_scope(b.scope) || app_matches(b, front, env)) {

@@ -32,21 +32,21 @@ struct Signature {
                mtime.tv_nsec == o.mtime.tv_nsec;
     }
 };
-std::mutex known_good_mu;
-Signature known_good;
+std::mutex g_known_good_mu;
+Signature g_known_good;
 
 Signature signature_of(const struct stat& st) { return Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 
 void remember_good(const fs::path& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return;
-    std::lock_guard<std::mutex> lock(known_good_mu);
-    known_good = signature_of(st);
+    std::lock_guard<std::mutex> lock(g_known_good_mu);
+    g_known_good = signature_of(st);
 }
 
 bool known_to_load(const struct stat& st) {
-    std::lock_guard<std::mutex> lock(known_good_mu);
-    return known_good == signature_of(st);
+    std::lock_guard<std::mutex> lock(g_known_good_mu);
+    return g_known_good == signature_of(st);
 }
 
 Result<std::vector<SavedWorkflow>> read_store(const fs::path& path) {
@@ -55,8 +55,8 @@ Result<std::vector<SavedWorkflow>> read_store(const fs::path& path) {
     if (!text::is_valid_utf8(bytes)) return err("stream did not contain valid UTF-8");
     auto list = parse_workflow_list(bytes);
     if (list.ok()) {
-        std::lock_guard<std::mutex> lock(known_good_mu);
-        known_good = signature_of(st);
+        std::lock_guard<std::mutex> lock(g_known_good_mu);
+        g_known_good = signature_of(st);
     }
     return list;
 }

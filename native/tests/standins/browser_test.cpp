@@ -68,6 +68,13 @@ protected:
         server_.reset();
     }
 
+    // The targets the fixture server was asked for, and how each request ended.
+    static std::string requests_seen() {
+        std::string out;
+        for (const auto& r : server_->requests()) out += r.target + "(" + std::to_string(int(r.end)) + ") ";
+        return out;
+    }
+
     std::string extract(const std::string& kind, const std::string& selector) {
         auto r = web_extract(app_, "Google Chrome", kind, selector, "");
         return r.ok() ? r.value() : "error: " + r.error();
@@ -107,10 +114,12 @@ TEST_F(BrowserTest, NavigateWaitReadAndClick) {
 TEST_F(BrowserTest, ANewTabBecomesTheActiveOne) {
     const std::string url = server_->url("/second?tab=new");
     EXPECT_EQ(web_navigate(app_, "google chrome", url, true).value(), "");
+    std::string last;
     EXPECT_TRUE(eventually([&] {
-        const json::Value og = parsed(extract("og", ""));
+        last = extract("og", "");
+        const json::Value og = parsed(last);
         return member(og, "url") == url && member(og, "title") == "Second";
-    }));
+    })) << "the active tab last read: " << last << "\nrequests: " << requests_seen();
 }
 
 TEST_F(BrowserTest, APageScriptThatThrowsIsTheScriptsError) {

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -64,16 +63,31 @@ TEST_F(OpenStandIn, WhatIsRefusedStartsNothing) {
     EXPECT_EQ(tools.calls(), Calls{});
 }
 
-TEST(OpenStandInBrowsers, ChromiumWhenChromeIsNotThere) {
-    for (const char* chrome : {"google-chrome", "google-chrome-stable"})
-        if (std::system((std::string("command -v ") + chrome + " >/dev/null").c_str()) == 0)
-            GTEST_SKIP() << chrome << " is installed here";
-    testing::ToolFakes tools{{"chromium", "chromium-browser"}};
-    testing::StandInsOnPath path;
-    fakes::FakeApp app;
-    ASSERT_TRUE(execute_shell_command(app, "open -na 'Google Chrome' --args 'https://example.test/'").ok());
-    ASSERT_TRUE(eventually([&] { return !tools.calls().empty(); }));
-    EXPECT_EQ(tools.calls(), (Calls{{"chromium", "https://example.test/"}}));
+TEST(OpenStandInBrowsers, ChromiumWhenChromeIsNotThereAndTheErrorWhenNeitherIs) {
+    // Only the fakes, sh and the stand-ins on PATH, so that no browser of this machine is found.
+    const struct {
+        std::vector<std::string> installed;
+        Calls started;
+    } cases[] = {
+        {{"chromium", "chromium-browser"}, {{"chromium", "https://example.test/"}}},
+        {{"chromium-browser"}, {{"chromium-browser", "https://example.test/"}}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        testing::ToolFakes tools{c.installed, false};
+        std::filesystem::create_symlink("/bin/sh", tools.root() / "bin" / "sh");
+        testing::StandInsOnPath path;
+        fakes::FakeApp app;
+        auto r = execute_shell_command(app, "open -na 'Google Chrome' --args 'https://example.test/'");
+        if (c.started.empty()) {
+            EXPECT_EQ(r.error(),
+                      "Unable to find application named 'Google Chrome' (neither Google Chrome nor Chromium is installed)\n");
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_TRUE(eventually([&] { return !tools.calls().empty(); }));
+        EXPECT_EQ(tools.calls(), c.started) << c.installed.size();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The shared file helpers: atomic replacement through a fresh temporary file, reading only regular
-// files, private folders, and keeping a file aside without replacing another.
+// The shared file helpers: atomic replacement through a fresh temporary file (which the sweep of
+// leftovers leaves alone while it is written), reading only regular files, private folders, and keeping a
+// file aside without replacing another.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -79,6 +80,30 @@ TEST(Files, ReplacesAtomicallyAndLeavesNoTemporaryFileOnAnyFailure) {
 
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"blocked", "list.json"}));
     ::umask(old_umask);
+}
+
+TEST(Files, TheStartUpSweepLeavesAloneATemporaryFileThatIsStillBeingWritten) {
+    fakes::FakeApp scratch;
+    const fs::path dir = scratch.root();
+    const fs::path file = dir / "workflows.json";
+    bool found = false;
+    size_t swept = 0;
+    Status wrote = files::write_atomically_from(file, [&](const files::PutBytes& put) {
+        put("[\"first half\"");
+        // A long save: its temporary file has not changed for longer than a crashed save's would need.
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (!e.path().filename().string().starts_with("workflows.json.tmp-")) continue;
+            fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+            found = true;
+        }
+        swept = files::remove_leftover_temporaries(file);
+        put(", \"second half\"]");
+    });
+    ASSERT_TRUE(found);
+    EXPECT_EQ(swept, 0u);
+    ASSERT_TRUE(wrote.ok()) << wrote.error();
+    EXPECT_EQ(read_bytes(file), "[\"first half\", \"second half\"]");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"workflows.json"});
 }
 
 TEST(Files, ReadsOnlyARegularFile) {

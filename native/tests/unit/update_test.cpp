@@ -19,7 +19,7 @@
 #include "fakes/stand_in_server.h"
 #include "fakes/tool_fakes.h"
 #include "json/json.h"
-#include "platform/linux/updater.h"
+#include "platform/linux_shell/updater.h"
 #include "support/crypto.h"
 #include "update/minisign.h"
 #include "update/updater.h"

@@ -16,7 +16,7 @@
 //   app.windowScreenshot('/tmp/window.png');                   // the X window, frame and all
 //   app.windowGeometry();                                      // {id, width, height} of "Larkspur Automation"
 //   app.session                                                // the WebDriver session for anything else
-//   await until('the dialog', async () => (await find()) ?? undefined);  // polls until not undefined
+//   await until('the dialog', async () => (await find()) ?? undefined, 15_000, () => state());  // polls until not undefined
 //   await logLines(app);                                       // [text, type] of each line of the window's log
 //   await untilOk('the title', () => read(), (t) => t === 'Done');     // polls until ok(value), says the last
 //
@@ -176,15 +176,19 @@ export class LarkspurApp {
   async waitForEvent<T = unknown>(event: string, timeoutMs = 10_000): Promise<T> {
     const end = Date.now() + timeoutMs;
     while (Date.now() < end) {
-      const got = await this.session.execute<{ has: boolean; value: T }>(
-        `const q = (window.__e2eEvents || {})[arguments[0]] || [];
-         return q.length ? { has: true, value: q.shift() } : { has: false, value: null };`,
+      const got = await this.session.execute<{ listening: boolean; has: boolean; value: T }>(
+        `const q = (window.__e2eEvents || {})[arguments[0]];
+         return q && q.length ? { listening: true, has: true, value: q.shift() } : { listening: !!q, has: false, value: null };`,
         [event],
       );
       if (got.has) return got.value;
+      // A page loaded since listen() records nothing: say so rather than wait for an event it cannot see.
+      if (!got.listening) throw new Error(`no ${event} event: the page no longer records it (loaded again since listen?)`);
       await new Promise((r) => setTimeout(r, 25));
     }
-    throw new Error(`no ${event} event within ${timeoutMs} ms`);
+    // What the app printed last tells a firing the page missed from one that never happened.
+    const tail = this.driverLog.join('').trimEnd().split('\n').slice(-8).join('\n');
+    throw new Error(`no ${event} event within ${timeoutMs} ms; the app's last lines:\n${tail}`);
   }
 
   /** The lines the fakes on PATH logged, each [program, ...args]. */
@@ -343,15 +347,31 @@ export async function waitForBridge(app: LarkspurApp, timeoutMs = 10_000): Promi
   throw new Error('the page never got window.__LARKSPUR__');
 }
 
-/** Polls `read` until it gives something other than undefined and returns that; throws naming `what`. */
-export async function until<T>(what: string, read: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
+/**
+ * Polls `read` until it gives something other than undefined and returns that. When it gives up, the
+ * error names `what` and what it last saw: `seen()` (the state the test waits on) if given.
+ */
+export async function until<T>(
+  what: string,
+  read: () => Promise<T | undefined> | T | undefined,
+  timeoutMs = 15_000,
+  seen?: () => unknown,
+): Promise<T> {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const v = await read();
     if (v !== undefined) return v;
     await sleep(50);
   }
-  throw new Error(`timed out waiting for ${what}`);
+  let last = 'only undefined';
+  if (seen) {
+    try {
+      last = JSON.stringify(await seen());
+    } catch (e) {
+      last = `nothing readable (${String(e)})`;
+    }
+  }
+  throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}; last saw ${last}`);
 }
 
 /** Each line of the window's log as [text, type]. */

@@ -51,6 +51,14 @@ export async function waitForDriver(base: string, timeoutMs = 10_000): Promise<v
   throw new Error(`WebDriver at ${base} did not become ready: ${String(last)}`);
 }
 
+/** The script body run with `args` (plus the driver's callback, for an async script) as its arguments. */
+export function withArgs(script: string, args: unknown[], async: boolean): string {
+  if (!args.length) return script;
+  const list = JSON.stringify(args);
+  const call = async ? `${list}.concat([arguments[arguments.length - 1]])` : list;
+  return `return (function () {\n${script}\n}).apply(this, ${call});`;
+}
+
 export class Session {
   constructor(
     readonly base: string,
@@ -86,13 +94,18 @@ export class Session {
   title(): Promise<string> {
     return this.cmd('GET', '/title');
   }
+  // The values in `args` are written into the script text as JSON, never sent as the driver's script
+  // arguments, so that what a script acts on is in the very text the driver runs (a driver that hands a
+  // script an earlier call's arguments can then not slip an old value in). The body still reads them as
+  // `arguments[i]`.
+
   /** Runs a function body in the page; `arguments` holds args. */
   execute<T = unknown>(script: string, args: unknown[] = []): Promise<T> {
-    return this.cmd('POST', '/execute/sync', { script, args });
+    return this.cmd('POST', '/execute/sync', { script: withArgs(script, args, false), args: [] });
   }
   /** Runs a function body whose last argument is the callback that ends it. */
   executeAsync<T = unknown>(script: string, args: unknown[] = [], timeoutMs = 30_000): Promise<T> {
-    return this.cmd('POST', '/execute/async', { script, args }, timeoutMs + 5_000);
+    return this.cmd('POST', '/execute/async', { script: withArgs(script, args, true), args: [] }, timeoutMs + 5_000);
   }
   setTimeouts(t: { script?: number; pageLoad?: number; implicit?: number }): Promise<null> {
     return this.cmd('POST', '/timeouts', t);

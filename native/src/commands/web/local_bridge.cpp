@@ -3,9 +3,9 @@
 #include <atomic>
 #include <charconv>
 #include <string_view>
-#include <thread>
 
 #include "commands/web.h"
+#include "platform/sleeper.h"
 #include "support/diag.h"
 #include "text/unicode.h"
 
@@ -110,7 +110,7 @@ void run_local_http_bridge(uint16_t port, const std::function<void(net::Loopback
         auto outcome = s.serve(handler);
         if (outcome.end != net::ServeOutcome::failed) return;
         // The poll itself failed; the bridge goes on after a breath.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        platform::sleep_ms(50);
     }
 }
 

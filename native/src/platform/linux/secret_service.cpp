@@ -76,19 +76,19 @@ R within_limit(std::chrono::milliseconds limit, std::function<R(GCancellable*)> 
 
 // Every signal of the Secret Service counts as a change of its items (ours or another program's, such
 // as secret-tool), and so does the service going away or coming back.
-std::atomic<uint64_t> secret_signals{0};
+std::atomic<uint64_t> g_secret_signals{0};
 
 GDBusMessage* count_secret_signals(GDBusConnection*, GDBusMessage* m, gboolean incoming, gpointer) {
     if (!incoming || g_dbus_message_get_message_type(m) != G_DBUS_MESSAGE_TYPE_SIGNAL) return m;
     const char* iface = g_dbus_message_get_interface(m);
     const char* member = g_dbus_message_get_member(m);
     if (iface && g_str_has_prefix(iface, "org.freedesktop.Secret.")) {
-        ++secret_signals;
+        ++g_secret_signals;
     } else if (member && std::strcmp(member, "NameOwnerChanged") == 0) {
         GVariant* body = g_dbus_message_get_body(m);
         const char* name = nullptr;
         if (body && g_variant_is_of_type(body, G_VARIANT_TYPE("(sss)"))) g_variant_get(body, "(&sss)", &name, nullptr, nullptr);
-        if (name && std::strcmp(name, "org.freedesktop.secrets") == 0) ++secret_signals;
+        if (name && std::strcmp(name, "org.freedesktop.secrets") == 0) ++g_secret_signals;
     }
     return m;
 }
@@ -198,7 +198,7 @@ public:
         if (!bus) return std::nullopt;
         // A round trip to the bus: every signal it routed to us before has passed the filter by its answer.
         if (!bus_call(bus, "GetId", nullptr)) return std::nullopt;
-        return secret_signals.load();
+        return g_secret_signals.load();
     }
 
 private:

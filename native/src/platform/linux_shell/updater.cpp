@@ -1,4 +1,4 @@
-#include "platform/linux/updater.h"
+#include "platform/linux_shell/updater.h"
 
 #include <sys/utsname.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/input_order.h"
+#include "platform/linux_shell/input_order.h"
 
 #include <vector>
 

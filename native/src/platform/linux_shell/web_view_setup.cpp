@@ -1,4 +1,4 @@
-#include "platform/linux/web_view_setup.h"
+#include "platform/linux_shell/web_view_setup.h"
 
 #include <glob.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/window_title.h"
+#include "platform/linux_shell/window_title.h"
 
 #include <gdk/gdkx.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/shell_open.h"
+#include "platform/linux_shell/shell_open.h"
 
 #include "platform/process.h"
 
