@@ -14,9 +14,10 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # The daemon needs at least one byte of password on stdin to create and unlock the login keyring without a prompt.
 eval "$(echo "" | gnome-keyring-daemon --unlock --components=secrets)"
 # Until the daemon owns its name: a call before would have the bus start a second, locked keyring.
-for _ in $(seq 200); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
-    string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+deadline=$((SECONDS + 120))
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
+  if [ "$SECONDS" -ge "$deadline" ]; then echo "with-keyring: the keyring did not take its name within 120 s" >&2; exit 1; fi
   sleep 0.05
 done
 "$@"

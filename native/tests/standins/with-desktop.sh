@@ -23,9 +23,12 @@ dbus-update-activation-environment DISPLAY HOME XDG_DATA_HOME XDG_CONFIG_HOME XD
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
-# The window manager is ready once it has announced itself on the root window.
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# The window manager is ready once it has announced itself on the root window. A loaded machine may take
+# long to start it, and windows made before then wait behind its start-up, so the tests wait for it here.
+deadline=$((SECONDS + 120))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  if ! kill -0 "$wm" 2>/dev/null; then echo "with-desktop: openbox ended before it announced itself" >&2; exit 1; fi
+  if [ "$SECONDS" -ge "$deadline" ]; then echo "with-desktop: openbox did not announce itself within 120 s" >&2; exit 1; fi
   sleep 0.05
 done
 "$@"
