@@ -290,7 +290,8 @@ describe('graph editor', () => {
 
     // while a run is under way the dialog is read-only but can be closed
     await ed.setRun({ isRunning: true });
-    expect(await dialog.getByRole('button', { name: '테스트' }).isDisabled()).toBe(true);
+    // the host's state is drawn on React's next render, not inside the evaluate call
+    await expect.poll(() => dialog.getByRole('button', { name: '테스트' }).isDisabled()).toBe(true);
     expect(await title.isDisabled()).toBe(true);
     await page.mouse.click(5, 5); // the backdrop
     await expect.poll(() => dialog.count()).toBe(0);
