@@ -3,12 +3,14 @@
 // calls handed to other threads may still reach it after their test has ended.
 #include "commands/mod.h"
 #include "commands/recorder/state.h"
+#include "commands/web.h"
 
 namespace larkspur::tests {
 
 inline Services& shared_services() {
     static recorder::Recorder* recorder = new recorder::Recorder();
-    static Services* services = new Services{*recorder};
+    static WebLoad* web_load = new WebLoad();
+    static Services* services = new Services{*recorder, *web_load};
     return *services;
 }
 

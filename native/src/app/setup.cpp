@@ -26,7 +26,7 @@ void setup_app(platform::App& app, AppParts& parts) {
         diag::out("Failed to sync global shortcuts: " + synced.error());
     }
 
-    start_thread_or_abort("local-http-bridge", [] { run_local_http_bridge(); });
+    start_thread_or_abort("local-http-bridge", [&parts] { run_local_http_bridge(parts.web_load); });
 
     auto last_minute = std::make_shared<LastScheduleMinute>();
     start_thread_or_abort("scheduler", [&app, last_minute] { start_scheduler(app, last_minute); });

@@ -10,6 +10,7 @@ namespace larkspur {
 namespace recorder {
 struct Recorder;
 }
+struct WebLoad;
 
 using platform::Call;
 using platform::Responder;
@@ -17,6 +18,7 @@ using platform::Responder;
 // What the application's set-up makes and owns for the life of the process, for the commands that use it.
 struct Services {
     recorder::Recorder& recorder;
+    WebLoad& web_load;
 };
 
 // True when the name is one of the commands (the responder then answers, now or later);
