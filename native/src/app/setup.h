@@ -1,7 +1,9 @@
 #pragma once
+#include "commands/automation/capture.h"
 #include "commands/mod.h"
 #include "commands/recorder/state.h"
 #include "commands/web.h"
+#include "hotkeys.h"
 #include "platform/app.h"
 
 namespace larkspur {
@@ -10,7 +12,9 @@ namespace larkspur {
 struct AppParts {
     recorder::Recorder recorder;
     WebLoad web_load;
-    Services services{recorder, web_load};
+    capture::CaptureState capture;
+    HotkeyFiring hotkeys{capture};
+    Services services{recorder, web_load, capture};
 };
 
 // Runs once on the main thread when the event loop is ready and the window "main" exists: starts the

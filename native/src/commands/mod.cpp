@@ -101,8 +101,10 @@ constexpr Command kCommands[] = {
          ARGS_OR_REJECT;
          answer(r, web_navigate(app, browser, url, new_tab));
      }},
-    {"start_capture", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, start_capture(app)); }},
-    {"cancel_capture", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, cancel_capture(app)); }},
+    {"start_capture", nullptr,
+     [](Services& s, Args&, platform::App& app, Responder& r) { answer(r, start_capture(app, s.capture)); }},
+    {"cancel_capture", nullptr,
+     [](Services& s, Args&, platform::App& app, Responder& r) { answer(r, cancel_capture(app, s.capture)); }},
     {"load_workflows", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, load_workflows_command(app)); }},
     {"save_workflows",
      [](Call&, Args& a, platform::App& app, Responder& r) {

@@ -11,6 +11,9 @@ namespace recorder {
 struct Recorder;
 }
 struct WebLoad;
+namespace capture {
+struct CaptureState;
+}
 
 using platform::Call;
 using platform::Responder;
@@ -19,6 +22,7 @@ using platform::Responder;
 struct Services {
     recorder::Recorder& recorder;
     WebLoad& web_load;
+    capture::CaptureState& capture;
 };
 
 // True when the name is one of the commands (the responder then answers, now or later);

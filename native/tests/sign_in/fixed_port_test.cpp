@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bridge/command_sequence.h"
+#include "commands/automation/capture.h"
 #include "commands/google.h"
 #include "commands/mod.h"
 #include "commands/recorder/state.h"
@@ -31,7 +32,8 @@ protected:
 
     recorder::Recorder recorder;
     WebLoad web_load;
-    Services services{recorder, web_load};
+    capture::CaptureState capture;
+    Services services{recorder, web_load, capture};
 
     // One command's answer, from whichever thread gives it.
     struct Answer : platform::Responder {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bridge/emit.h"
+#include "commands/automation/capture.h"
 #include "commands/mod.h"
 #include "commands/recorder/state.h"
 #include "commands/web.h"
@@ -73,7 +74,8 @@ Outcome invoke(NullApp& app, const std::string& name, const std::string& args_js
     call.app = &app;
     static recorder::Recorder recorder;
     static WebLoad web_load;
-    static Services services{recorder, web_load};
+    static capture::CaptureState capture;
+    static Services services{recorder, web_load, capture};
     bool matched = handle_invoke(std::move(call), services);
     return {matched, cap};
 }

@@ -101,11 +101,9 @@ TEST(HotkeyChord, KeyAndCodeMapping) {
 
 class HotkeySync : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_hotkey_debounce_for_tests();
-        capture::reset_for_tests();
-    }
     RecordingApp app;
+    capture::CaptureState capture;
+    HotkeyFiring firing{capture};
     FakeShortcuts facility;
 };
 
@@ -123,7 +121,7 @@ TEST_F(HotkeySync, RegistersEnabledHotkeysAndCountsEveryWorkflow) {
         workflow("h", "Arrow", hotkey({"alt"}, "left")),
     };
     capture_lines();
-    Status s = sync_shortcuts_with(list, facility, app);
+    Status s = sync_shortcuts_with(list, facility, app, firing);
     std::string out = captured_lines();
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(facility.sets, 1);
@@ -135,10 +133,10 @@ TEST_F(HotkeySync, RegistersEnabledHotkeysAndCountsEveryWorkflow) {
 }
 
 TEST_F(HotkeySync, LoadErrorLeavesTheOldRegistrations) {
-    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("a", "A", hotkey({"cmd"}, "j"))}, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("a", "A", hotkey({"cmd"}, "j"))}, facility, app, firing).ok());
     capture_lines();
     Status s = sync_shortcuts_with(Result<std::vector<SavedWorkflow>>(err("expected value at line 1 column 1")),
-                                   facility, app);
+                                   facility, app, firing);
     EXPECT_EQ(captured_lines(), "");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "load_workflows: expected value at line 1 column 1");
@@ -150,21 +148,21 @@ TEST_F(HotkeySync, ResyncLetsGoOfTheChordsThatWentAndKeepsTheRest) {
     std::vector<SavedWorkflow> list = {workflow("a", "A", hotkey({"cmd"}, "j")), workflow("b", "B", hotkey({"cmd"}, "m")),
                                        workflow("c", "C", hotkey({"cmd"}, "p"))};
     capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     list[0].hotkey->enabled = false;
     list[2].hotkey->key = "q";
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     captured_lines();
     EXPECT_EQ(facility.released, (std::vector<std::string>{"Command+KeyJ", "Command+KeyP"}));
     EXPECT_EQ(facility.chords, (std::vector<std::string>{"Command+KeyM", "Command+KeyQ"}));
     list.clear();
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     EXPECT_TRUE(facility.chords.empty());
 }
 
 TEST_F(HotkeySync, FacilityErrorsArePrintedAndTheRestStillRegisters) {
     capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("o", "Old", hotkey({"ctrl"}, "o"))}, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("o", "Old", hotkey({"ctrl"}, "o"))}, facility, app, firing).ok());
     captured_lines();
     facility.release_error = "ungrab refused";
     facility.refused["Control+KeyQ"] = "Control+KeyQ is already taken by another application";
@@ -174,7 +172,7 @@ TEST_F(HotkeySync, FacilityErrorsArePrintedAndTheRestStillRegisters) {
         workflow("c", "Free", hotkey({"ctrl"}, "w")),
     };
     capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     EXPECT_EQ(captured_lines(),
               "[Hotkey] Failed to clear old shortcuts: ungrab refused\n"
               "[Hotkey] Failed to register workflow shortcut for 'Taken': Control+KeyQ is already taken by another application\n"
@@ -198,7 +196,7 @@ protected:
 
     void sync(std::vector<SavedWorkflow> list) {
         capture_lines();
-        ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+        ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
         captured_lines();
     }
     // Presses the chord at the given monotonic time; answers what was printed.
@@ -230,17 +228,17 @@ TEST_F(HotkeyHandler, FiresWithItsLineAndPayload) {
     EXPECT_EQ(app.events[0].first, "hotkey-fired");
     EXPECT_EQ(app.events[0].second, "{\"workflowId\":\"w-1\",\"name\":\"Say \\\"hi\\\"\"}");
     EXPECT_EQ(front_queries, 0);  // a global hotkey never asks for the frontmost application
-    EXPECT_EQ(last_hotkey_fire_ms(), 0);  // the monotonic reading, not the wall clock
+    EXPECT_EQ(firing.LAST_HOTKEY_FIRE_MS.load(), 0);  // the monotonic reading, not the wall clock
 }
 
 TEST_F(HotkeyHandler, ReleaseAndCaptureDoNotFire) {
     sync({workflow("a", "A", hotkey({"ctrl"}, "k"))});
     clock(5000);
     EXPECT_TRUE(facility.release("Control+KeyK"));
-    capture::set_armed(true);
+    capture.COORDINATE_CAPTURE_ARMED = true;
     EXPECT_EQ(press_at(5000, "Control+KeyK"), "");
-    EXPECT_EQ(last_hotkey_fire_ms(), kNeverFired);
-    capture::set_armed(false);
+    EXPECT_EQ(firing.LAST_HOTKEY_FIRE_MS.load(), kNeverFired);
+    capture.COORDINATE_CAPTURE_ARMED = false;
     press_at(5001, "Control+KeyK");
     EXPECT_EQ(app.events.size(), 1u);
 }
@@ -317,7 +315,7 @@ TEST_F(HotkeyHandler, ABindingBehindAGlobalOneIsARegistrationError) {
                                                                workflow("f", "In Figma", hotkey({"cmd"}, "t", "", "app", "Figma")),
                                                                workflow("a", "First in Finder", hotkey({"cmd"}, "u", "", "app", "Finder")),
                                                                workflow("b", "Then anywhere", hotkey({"cmd"}, "u"))},
-                                    facility, app)
+                                    facility, app, firing)
                     .ok());
     EXPECT_EQ(captured_lines(),
               "[Hotkey] Failed to register workflow shortcut for 'In Figma': Command+KeyT is already registered\n"
