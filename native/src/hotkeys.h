@@ -24,11 +24,19 @@ struct CaptureState;
 inline constexpr int64_t kHotkeyDebounceMs = 600;
 inline constexpr int64_t kNeverFired = std::numeric_limits<int64_t>::min();
 
+// What the handler asks of the world besides the clock (whose monotonic reading is the debounce's). An
+// empty member means the real one: frontmost_app_name.
+struct HotkeyEnvironment {
+    std::function<std::optional<std::string>()> frontmost_app_name;
+};
+
 // What the handlers of every chord share: the debounce across all hotkeys, and the coordinate capture
 // whose arming silences them. The set-up owns one; a test makes its own.
 struct HotkeyFiring {
-    explicit HotkeyFiring(const capture::CaptureState& c) : capture(c) {}
+    explicit HotkeyFiring(const capture::CaptureState& c, HotkeyEnvironment e = {})
+        : capture(c), env(std::move(e)) {}
     const capture::CaptureState& capture;
+    const HotkeyEnvironment env;
     // The handler's monotonic reading at the last firing (the start of the debounce window); kNeverFired
     // until the first one.
     std::atomic<int64_t> LAST_HOTKEY_FIRE_MS{kNeverFired};
@@ -65,12 +73,5 @@ Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, pla
 // The handler of one chord: the bindings that share it, in list order; the first whose scope matches fires.
 void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, HotkeyFiring& firing, platform::App& app,
                                const platform::ShortcutEvent& event);
-
-// What the handler asks of the world besides the clock (whose monotonic reading is the debounce's). An
-// empty member means the real one: frontmost_app_name.
-struct HotkeyEnvironment {
-    std::function<std::optional<std::string>()> frontmost_app_name;
-};
-void set_hotkey_environment(HotkeyEnvironment env);
 
 }  // namespace larkspur

@@ -28,24 +28,11 @@ uint64_t modifier_flags(const std::vector<std::string>& modifiers) {
 
 bool is_global_scope(std::string_view scope) { return text::equals_ignore_ascii_case(scope, "global"); }
 
-std::mutex g_env_lock;
-HotkeyEnvironment g_env;
-
-HotkeyEnvironment environment() {
-    HotkeyEnvironment e;
-    {
-        std::lock_guard<std::mutex> g(g_env_lock);
-        e = g_env;
-    }
-    if (!e.frontmost_app_name) e.frontmost_app_name = [] { return frontmost_app_name(); };
-    return e;
-}
-
 // Whether the binding's application is the frontmost one; front is asked at most once per press.
 bool app_matches(const HotkeyBinding& b, std::optional<std::optional<std::string>>& front,
                  const HotkeyEnvironment& env) {
     if (!b.appName || text::trim(*b.appName).empty()) return false;
-    if (!front) front = env.frontmost_app_name();
+    if (!front) front = env.frontmost_app_name ? env.frontmost_app_name() : frontmost_app_name();
     if (!*front) return false;
     const std::string want = text::to_lower(text::trim(*b.appName));
     const std::string have = text::to_lower(text::trim(**front));
@@ -60,11 +47,6 @@ void fire(const HotkeyBinding& b, int64_t now, HotkeyFiring& firing, platform::A
 }
 
 }  // namespace
-
-void set_hotkey_environment(HotkeyEnvironment env) {
-    std::lock_guard<std::mutex> g(g_env_lock);
-    g_env = std::move(env);
-}
 
 std::optional<std::string> hotkey_code_name(const WorkflowHotkey& hotkey) {
     std::string_view code = text::trim(hotkey.code);
@@ -177,13 +159,12 @@ void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, Hotke
                                const platform::ShortcutEvent& event) {
     if (event.state == platform::ShortcutState::Released) return;
     if (firing.capture.COORDINATE_CAPTURE_ARMED.load()) return;
-    const HotkeyEnvironment env = environment();
     const int64_t now = platform::monotonic_ms();
     const int64_t last = firing.LAST_HOTKEY_FIRE_MS.load();
     if (last != kNeverFired && now - last < kHotkeyDebounceMs) return;
     std::optional<std::optional<std::string>> front;
     for (const HotkeyBinding& b : bindings) {
-        if (is_global_scope(b.scope) || app_matches(b, front, env)) {
+        if (is_global_scope(b.scope) || app_matches(b, front, firing.env)) {
             fire(b, now, firing, app);
             return;
         }

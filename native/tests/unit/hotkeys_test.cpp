@@ -103,7 +103,13 @@ class HotkeySync : public ::testing::Test {
 protected:
     RecordingApp app;
     capture::CaptureState capture;
-    HotkeyFiring firing{capture};
+    // The frontmost application as the handler sees it, and how often it asked.
+    std::optional<std::string> front;
+    int front_queries = 0;
+    HotkeyFiring firing{capture, {[this] {
+                            ++front_queries;
+                            return front;
+                        }}};
     FakeShortcuts facility;
 };
 
@@ -184,15 +190,7 @@ TEST_F(HotkeySync, FacilityErrorsArePrintedAndTheRestStillRegisters) {
 // The handler, through the registrations of a real synchronisation.
 class HotkeyHandler : public HotkeySync {
 protected:
-    void SetUp() override {
-        HotkeySync::SetUp();
-        set_hotkey_environment({[this] {
-            ++front_queries;
-            return front;
-        }});
-        clock(0);
-    }
-    void TearDown() override { set_hotkey_environment({}); }
+    void SetUp() override { clock(0); }
 
     void sync(std::vector<SavedWorkflow> list) {
         capture_lines();
@@ -217,8 +215,6 @@ protected:
 
     ::fakes::ScopedFakeClock fake_clock;
     void clock(int64_t t) { fake_clock.clock->set_monotonic(t); }
-    std::optional<std::string> front;
-    int front_queries = 0;
 };
 
 TEST_F(HotkeyHandler, FiresWithItsLineAndPayload) {
