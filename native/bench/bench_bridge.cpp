@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/web.h"
 #include "commands/web/local_bridge.h"
 #include "support/diag.h"
 
@@ -53,7 +54,8 @@ std::string read_until_closed(int fd) {
 int main() {
     diag::Capture quiet;  // one line per signal would otherwise flood the output
     std::promise<net::LoopbackServer*> listening;
-    std::thread bridge([&] { run_local_http_bridge(0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
+    WebLoad web;
+    std::thread bridge([&] { run_local_http_bridge(web, 0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
     net::LoopbackServer* server = listening.get_future().get();
     const uint16_t port = server->port();
     const std::string request = "GET /complete HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +

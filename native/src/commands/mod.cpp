@@ -101,8 +101,10 @@ constexpr Command kCommands[] = {
          ARGS_OR_REJECT;
          answer(r, web_navigate(app, browser, url, new_tab));
      }},
-    {"start_capture", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, start_capture(app)); }},
-    {"cancel_capture", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, cancel_capture(app)); }},
+    {"start_capture", nullptr,
+     [](Services& s, Args&, platform::App& app, Responder& r) { answer(r, start_capture(app, s.capture)); }},
+    {"cancel_capture", nullptr,
+     [](Services& s, Args&, platform::App& app, Responder& r) { answer(r, cancel_capture(app, s.capture)); }},
     {"load_workflows", [](Call&, Args&, platform::App& app, Responder& r) { answer(r, load_workflows_command(app)); }},
     {"save_workflows",
      [](Call&, Args& a, platform::App& app, Responder& r) {
@@ -188,10 +190,10 @@ constexpr Command kCommands[] = {
          ARGS_OR_REJECT;
          answer(r, execute_shell_command(app, command));
      }},
-    {"reset_web_load_status",
-     [](Call&, Args&, platform::App& app, Responder& r) { answer(r, reset_web_load_status(app)); }},
-    {"check_web_load_status",
-     [](Call&, Args&, platform::App& app, Responder& r) { answer(r, check_web_load_status(app)); }},
+    {"reset_web_load_status", nullptr,
+     [](Services& s, Args&, platform::App&, Responder& r) { answer(r, reset_web_load_status(s.web_load)); }},
+    {"check_web_load_status", nullptr,
+     [](Services& s, Args&, platform::App&, Responder& r) { answer(r, check_web_load_status(s.web_load)); }},
     {"get_recording_session",
      [](Call&, Args& a, platform::App& app, Responder& r) {
          auto session_id = a.string("sessionId");
@@ -325,7 +327,9 @@ static_assert([] {
 platform::CommandRoute route_of(std::string_view name) {
     for (auto n : kAtOnce)
         if (n == name) return platform::CommandRoute::AtOnce;
-    if (const Command* cmd = find_command(name); cmd && !cmd->run) return platform::CommandRoute::Beside;
+    // get_app_icon alone has no body of either kind; the commands that use the services run in sequence too.
+    if (const Command* cmd = find_command(name); cmd && !cmd->run && !cmd->with_services)
+        return platform::CommandRoute::Beside;
     return platform::CommandRoute::Sequence;
 }
 

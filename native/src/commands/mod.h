@@ -10,6 +10,10 @@ namespace larkspur {
 namespace recorder {
 struct Recorder;
 }
+struct WebLoad;
+namespace capture {
+struct CaptureState;
+}
 
 using platform::Call;
 using platform::Responder;
@@ -17,6 +21,8 @@ using platform::Responder;
 // What the application's set-up makes and owns for the life of the process, for the commands that use it.
 struct Services {
     recorder::Recorder& recorder;
+    WebLoad& web_load;
+    capture::CaptureState& capture;
 };
 
 // True when the name is one of the commands (the responder then answers, now or later);

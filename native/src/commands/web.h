@@ -1,5 +1,6 @@
 #pragma once
 // Browser page actions and the local bridge for the browser extension.
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -16,15 +17,15 @@ Result<std::string> web_navigate(platform::App& app, const std::string& browser,
 Result<std::string> web_click_selector(platform::App& app, const std::string& browser, const std::string& script);
 Result<JsonText> list_chrome_profiles(platform::App& app);
 // The page-load flag: set when the extension signals a finished load (through the local bridge), cleared
-// by reset_web_load_status.
-bool web_load_complete();
-void note_web_load_complete();
-void reset_web_load_for_tests();
-Status reset_web_load_status(platform::App& app);
-Result<bool> check_web_load_status(platform::App& app);
+// by reset_web_load_status. The set-up owns one for the bridge's thread and the commands.
+struct WebLoad {
+    std::atomic<bool> WEB_LOAD_COMPLETE{false};
+};
+Status reset_web_load_status(WebLoad& web);
+Result<bool> check_web_load_status(const WebLoad& web);
 Result<bool> check_browser_dom_ready(platform::App& app, const std::string& browser_name);
 
 // Thread body started once at start-up: the local bridge on 127.0.0.1:3012 (commands/web/local_bridge.h).
-void run_local_http_bridge();
+void run_local_http_bridge(WebLoad& web);
 
 }  // namespace larkspur

@@ -28,27 +28,11 @@ uint64_t modifier_flags(const std::vector<std::string>& modifiers) {
 
 bool is_global_scope(std::string_view scope) { return text::equals_ignore_ascii_case(scope, "global"); }
 
-// Monotonic milliseconds of the last firing: the debounce across all hotkeys.
-std::atomic<int64_t> g_last_fire_ms{kNeverFired};
-
-std::mutex g_env_lock;
-HotkeyEnvironment g_env;
-
-HotkeyEnvironment environment() {
-    HotkeyEnvironment e;
-    {
-        std::lock_guard<std::mutex> g(g_env_lock);
-        e = g_env;
-    }
-    if (!e.frontmost_app_name) e.frontmost_app_name = [] { return frontmost_app_name(); };
-    return e;
-}
-
 // Whether the binding's application is the frontmost one; front is asked at most once per press.
 bool app_matches(const HotkeyBinding& b, std::optional<std::optional<std::string>>& front,
                  const HotkeyEnvironment& env) {
     if (!b.appName || text::trim(*b.appName).empty()) return false;
-    if (!front) front = env.frontmost_app_name();
+    if (!front) front = env.frontmost_app_name ? env.frontmost_app_name() : frontmost_app_name();
     if (!*front) return false;
     const std::string want = text::to_lower(text::trim(*b.appName));
     const std::string have = text::to_lower(text::trim(**front));
@@ -56,22 +40,13 @@ bool app_matches(const HotkeyBinding& b, std::optional<std::optional<std::string
     return want == have || have.find(want) != std::string::npos || want.find(have) != std::string::npos;
 }
 
-void fire(const HotkeyBinding& b, int64_t now, platform::App& app) {
-    g_last_fire_ms.store(now);
+void fire(const HotkeyBinding& b, int64_t now, HotkeyFiring& firing, platform::App& app) {
+    firing.LAST_HOTKEY_FIRE_MS.store(now);
     diag::out(fmt::format("[Hotkey] Firing workflow '{}' ({}) scope={}", b.name, b.id, b.scope));
     (void)emit(app, "hotkey-fired", write_fired_payload_compact({b.id, b.name}));
 }
 
 }  // namespace
-
-int64_t last_hotkey_fire_ms() { return g_last_fire_ms.load(); }
-
-void reset_hotkey_debounce_for_tests() { g_last_fire_ms = kNeverFired; }
-
-void set_hotkey_environment(HotkeyEnvironment env) {
-    std::lock_guard<std::mutex> g(g_env_lock);
-    g_env = std::move(env);
-}
 
 std::optional<std::string> hotkey_code_name(const WorkflowHotkey& hotkey) {
     std::string_view code = text::trim(hotkey.code);
@@ -91,7 +66,7 @@ std::optional<platform::Chord> hotkey_chord(const WorkflowHotkey& hotkey) {
 namespace {
 
 Status register_workflows(const std::vector<SavedWorkflow>& workflows, platform::GlobalShortcuts& facility,
-                          platform::App& app) {
+                          platform::App& app, HotkeyFiring& firing) {
 
     // Workflows sharing a chord share one registration; its handler tries their bindings in list order.
     // A chord already held by a global binding takes no later binding: that one could never fire.
@@ -128,10 +103,11 @@ Status register_workflows(const std::vector<SavedWorkflow>& workflows, platform:
 
     std::vector<platform::ShortcutBinding> wanted;
     platform::App* target = &app;
+    HotkeyFiring* shared = &firing;
     for (Group& group : groups) {
         auto bindings = std::make_shared<const std::vector<HotkeyBinding>>(std::move(group.bindings));
-        wanted.push_back({group.chord, [bindings, target](const platform::ShortcutEvent& event) {
-                              try_fire_workflow_hotkeys(*bindings, *target, event);
+        wanted.push_back({group.chord, [bindings, target, shared](const platform::ShortcutEvent& event) {
+                              try_fire_workflow_hotkeys(*bindings, *shared, *target, event);
                           }});
     }
     // Chords that stay keep their registration and only change bindings, so a press during a save fires.
@@ -164,33 +140,32 @@ std::mutex g_sync_lock;
 }  // namespace
 
 Status sync_shortcuts_with(const Result<std::vector<SavedWorkflow>>& loaded, platform::GlobalShortcuts& facility,
-                           platform::App& app) {
+                           platform::App& app, HotkeyFiring& firing) {
     if (!loaded) return err("load_workflows: " + loaded.error());
-    return register_workflows(*loaded, facility, app);
+    return register_workflows(*loaded, facility, app, firing);
 }
 
-Status sync_global_shortcuts(platform::App& app) {
+Status sync_global_shortcuts(platform::App& app, HotkeyFiring& firing) {
     std::lock_guard<std::mutex> serial(g_sync_lock);
-    return sync_shortcuts_with(load_workflows(app), *platform::Backend<platform::GlobalShortcuts>::get(), app);
+    return sync_shortcuts_with(load_workflows(app), *platform::Backend<platform::GlobalShortcuts>::get(), app, firing);
 }
 
-Status sync_saved_shortcuts(platform::App& app, const std::vector<SavedWorkflow>& saved) {
+Status sync_saved_shortcuts(platform::App& app, HotkeyFiring& firing, const std::vector<SavedWorkflow>& saved) {
     std::lock_guard<std::mutex> serial(g_sync_lock);
-    return register_workflows(saved, *platform::Backend<platform::GlobalShortcuts>::get(), app);
+    return register_workflows(saved, *platform::Backend<platform::GlobalShortcuts>::get(), app, firing);
 }
 
-void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, platform::App& app,
+void try_fire_workflow_hotkeys(const std::vector<HotkeyBinding>& bindings, HotkeyFiring& firing, platform::App& app,
                                const platform::ShortcutEvent& event) {
     if (event.state == platform::ShortcutState::Released) return;
-    if (capture::armed()) return;
-    const HotkeyEnvironment env = environment();
+    if (firing.capture.COORDINATE_CAPTURE_ARMED.load()) return;
     const int64_t now = platform::monotonic_ms();
-    const int64_t last = g_last_fire_ms.load();
+    const int64_t last = firing.LAST_HOTKEY_FIRE_MS.load();
     if (last != kNeverFired && now - last < kHotkeyDebounceMs) return;
     std::optional<std::optional<std::string>> front;
     for (const HotkeyBinding& b : bindings) {
-        if (is_global_scope(b.scope) || app_matches(b, front, env)) {
-            fire(b, now, app);
+        if (is_global_scope(b.scope) || app_matches(b, front, firing.env)) {
+            fire(b, now, firing, app);
             return;
         }
     }

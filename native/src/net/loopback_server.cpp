@@ -298,7 +298,9 @@ bool is_passing_accept_error(int e) {
 
 }  // namespace
 
-ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<Clock::time_point> deadline) {
+ServeOutcome LoopbackServer::serve(const ServerHandler& handler, std::optional<std::chrono::milliseconds> wait) {
+    std::optional<Clock::time_point> deadline;
+    if (wait) deadline = Clock::now() + *wait;
     Connections conns(options_, handler);
     std::optional<ServeOutcome> ending;
     Clock::time_point accept_paused_until{};

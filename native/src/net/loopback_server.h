@@ -74,10 +74,10 @@ public:
 
     uint16_t port() const { return port_; }
 
-    // Serves until stop() or the deadline. Replies already given are still sent before it returns;
-    // requests still being read are dropped.
-    ServeOutcome serve(const ServerHandler& handler,
-                       std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // Serves until stop() or until the wait is over. Replies already given are still sent before it returns;
+    // requests still being read are dropped. Its deadlines are the steady clock's, never the installed one:
+    // they bound waits on real sockets, which a test's fake clock must not hold open.
+    ServeOutcome serve(const ServerHandler& handler, std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     // From any thread, the handler included. For good: a later serve() returns at once.
     void stop();

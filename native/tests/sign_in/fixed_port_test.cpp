@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "bridge/command_sequence.h"
+#include "commands/automation/capture.h"
 #include "commands/google.h"
 #include "commands/mod.h"
 #include "commands/recorder/state.h"
+#include "commands/web.h"
 #include "commands/google/sign_in.h"
 #include "fakes/tool_fakes.h"
 #include "google_fixture.h"
@@ -29,7 +31,9 @@ protected:
     FixedPort() { configure("client-1234567890.apps.example"); }
 
     recorder::Recorder recorder;
-    Services services{recorder};
+    WebLoad web_load;
+    capture::CaptureState capture;
+    Services services{recorder, web_load, capture};
 
     // One command's answer, from whichever thread gives it.
     struct Answer : platform::Responder {

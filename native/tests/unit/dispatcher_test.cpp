@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "bridge/emit.h"
+#include "commands/automation/capture.h"
 #include "commands/mod.h"
 #include "commands/recorder/state.h"
+#include "commands/web.h"
 #include "json/json.h"
 #include "support/blocking_pool.h"
 
@@ -71,7 +73,9 @@ Outcome invoke(NullApp& app, const std::string& name, const std::string& args_js
     call.responder = cap;
     call.app = &app;
     static recorder::Recorder recorder;
-    static Services services{recorder};
+    static WebLoad web_load;
+    static capture::CaptureState capture;
+    static Services services{recorder, web_load, capture};
     bool matched = handle_invoke(std::move(call), services);
     return {matched, cap};
 }
@@ -185,6 +189,9 @@ TEST(Dispatcher, TheWebLoadFlagAnswersAtOnceAndIconsRunBeside) {
         {"load_workflows", CommandRoute::Sequence},        {"execute_shell_command", CommandRoute::Sequence},
         {"check_web_load_status ", CommandRoute::Sequence}, {"get_app_icons", CommandRoute::Sequence},
         {"", CommandRoute::Sequence},
+        // The recorder's commands use the services: in sequence all the same.
+        {"start_session_recording", CommandRoute::Sequence}, {"stop_session_recording", CommandRoute::Sequence},
+        {"delete_recording_session", CommandRoute::Sequence},
     };
     for (const auto& [name, route] : cases) EXPECT_EQ(route_of(name), route) << name;
 }

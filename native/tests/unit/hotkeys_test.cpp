@@ -101,11 +101,15 @@ TEST(HotkeyChord, KeyAndCodeMapping) {
 
 class HotkeySync : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_hotkey_debounce_for_tests();
-        capture::reset_for_tests();
-    }
     RecordingApp app;
+    capture::CaptureState capture;
+    // The frontmost application as the handler sees it, and how often it asked.
+    std::optional<std::string> front;
+    int front_queries = 0;
+    HotkeyFiring firing{capture, {[this] {
+                            ++front_queries;
+                            return front;
+                        }}};
     FakeShortcuts facility;
 };
 
@@ -123,7 +127,7 @@ TEST_F(HotkeySync, RegistersEnabledHotkeysAndCountsEveryWorkflow) {
         workflow("h", "Arrow", hotkey({"alt"}, "left")),
     };
     capture_lines();
-    Status s = sync_shortcuts_with(list, facility, app);
+    Status s = sync_shortcuts_with(list, facility, app, firing);
     std::string out = captured_lines();
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(facility.sets, 1);
@@ -135,10 +139,10 @@ TEST_F(HotkeySync, RegistersEnabledHotkeysAndCountsEveryWorkflow) {
 }
 
 TEST_F(HotkeySync, LoadErrorLeavesTheOldRegistrations) {
-    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("a", "A", hotkey({"cmd"}, "j"))}, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("a", "A", hotkey({"cmd"}, "j"))}, facility, app, firing).ok());
     capture_lines();
     Status s = sync_shortcuts_with(Result<std::vector<SavedWorkflow>>(err("expected value at line 1 column 1")),
-                                   facility, app);
+                                   facility, app, firing);
     EXPECT_EQ(captured_lines(), "");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "load_workflows: expected value at line 1 column 1");
@@ -150,21 +154,21 @@ TEST_F(HotkeySync, ResyncLetsGoOfTheChordsThatWentAndKeepsTheRest) {
     std::vector<SavedWorkflow> list = {workflow("a", "A", hotkey({"cmd"}, "j")), workflow("b", "B", hotkey({"cmd"}, "m")),
                                        workflow("c", "C", hotkey({"cmd"}, "p"))};
     capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     list[0].hotkey->enabled = false;
     list[2].hotkey->key = "q";
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     captured_lines();
     EXPECT_EQ(facility.released, (std::vector<std::string>{"Command+KeyJ", "Command+KeyP"}));
     EXPECT_EQ(facility.chords, (std::vector<std::string>{"Command+KeyM", "Command+KeyQ"}));
     list.clear();
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     EXPECT_TRUE(facility.chords.empty());
 }
 
 TEST_F(HotkeySync, FacilityErrorsArePrintedAndTheRestStillRegisters) {
     capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("o", "Old", hotkey({"ctrl"}, "o"))}, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(std::vector<SavedWorkflow>{workflow("o", "Old", hotkey({"ctrl"}, "o"))}, facility, app, firing).ok());
     captured_lines();
     facility.release_error = "ungrab refused";
     facility.refused["Control+KeyQ"] = "Control+KeyQ is already taken by another application";
@@ -174,7 +178,7 @@ TEST_F(HotkeySync, FacilityErrorsArePrintedAndTheRestStillRegisters) {
         workflow("c", "Free", hotkey({"ctrl"}, "w")),
     };
     capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     EXPECT_EQ(captured_lines(),
               "[Hotkey] Failed to clear old shortcuts: ungrab refused\n"
               "[Hotkey] Failed to register workflow shortcut for 'Taken': Control+KeyQ is already taken by another application\n"
@@ -186,19 +190,11 @@ TEST_F(HotkeySync, FacilityErrorsArePrintedAndTheRestStillRegisters) {
 // The handler, through the registrations of a real synchronisation.
 class HotkeyHandler : public HotkeySync {
 protected:
-    void SetUp() override {
-        HotkeySync::SetUp();
-        set_hotkey_environment({[this] {
-            ++front_queries;
-            return front;
-        }});
-        clock(0);
-    }
-    void TearDown() override { set_hotkey_environment({}); }
+    void SetUp() override { clock(0); }
 
     void sync(std::vector<SavedWorkflow> list) {
         capture_lines();
-        ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+        ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
         captured_lines();
     }
     // Presses the chord at the given monotonic time; answers what was printed.
@@ -219,8 +215,6 @@ protected:
 
     ::fakes::ScopedFakeClock fake_clock;
     void clock(int64_t t) { fake_clock.clock->set_monotonic(t); }
-    std::optional<std::string> front;
-    int front_queries = 0;
 };
 
 TEST_F(HotkeyHandler, FiresWithItsLineAndPayload) {
@@ -230,17 +224,17 @@ TEST_F(HotkeyHandler, FiresWithItsLineAndPayload) {
     EXPECT_EQ(app.events[0].first, "hotkey-fired");
     EXPECT_EQ(app.events[0].second, "{\"workflowId\":\"w-1\",\"name\":\"Say \\\"hi\\\"\"}");
     EXPECT_EQ(front_queries, 0);  // a global hotkey never asks for the frontmost application
-    EXPECT_EQ(last_hotkey_fire_ms(), 0);  // the monotonic reading, not the wall clock
+    EXPECT_EQ(firing.LAST_HOTKEY_FIRE_MS.load(), 0);  // the monotonic reading, not the wall clock
 }
 
 TEST_F(HotkeyHandler, ReleaseAndCaptureDoNotFire) {
     sync({workflow("a", "A", hotkey({"ctrl"}, "k"))});
     clock(5000);
     EXPECT_TRUE(facility.release("Control+KeyK"));
-    capture::set_armed(true);
+    capture.COORDINATE_CAPTURE_ARMED = true;
     EXPECT_EQ(press_at(5000, "Control+KeyK"), "");
-    EXPECT_EQ(last_hotkey_fire_ms(), kNeverFired);
-    capture::set_armed(false);
+    EXPECT_EQ(firing.LAST_HOTKEY_FIRE_MS.load(), kNeverFired);
+    capture.COORDINATE_CAPTURE_ARMED = false;
     press_at(5001, "Control+KeyK");
     EXPECT_EQ(app.events.size(), 1u);
 }
@@ -317,7 +311,7 @@ TEST_F(HotkeyHandler, ABindingBehindAGlobalOneIsARegistrationError) {
                                                                workflow("f", "In Figma", hotkey({"cmd"}, "t", "", "app", "Figma")),
                                                                workflow("a", "First in Finder", hotkey({"cmd"}, "u", "", "app", "Finder")),
                                                                workflow("b", "Then anywhere", hotkey({"cmd"}, "u"))},
-                                    facility, app)
+                                    facility, app, firing)
                     .ok());
     EXPECT_EQ(captured_lines(),
               "[Hotkey] Failed to register workflow shortcut for 'In Figma': Command+KeyT is already registered\n"

@@ -38,10 +38,10 @@ class IdleSignIn : public GoogleTest {};
 }  // namespace
 
 TEST(IdleBridge, AGoodRequestIsAnsweredPastAnIdleCrowd) {
-    reset_web_load_for_tests();
+    WebLoad web;
     diag::Capture quiet;
     std::promise<net::LoopbackServer*> listening;
-    std::thread bridge([&] { run_local_http_bridge(0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
+    std::thread bridge([&] { run_local_http_bridge(web, 0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
     net::LoopbackServer* server = listening.get_future().get();
     const uint16_t port = server->port();
 
@@ -53,13 +53,12 @@ TEST(IdleBridge, AGoodRequestIsAnsweredPastAnIdleCrowd) {
     // Waiting on the crowd's 2 s read time-outs would take a round for every 64 of them (over 8 s); the
     // bound leaves room for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
-    EXPECT_TRUE(web_load_complete());
+    EXPECT_TRUE(web.WEB_LOAD_COMPLETE.load());
     EXPECT_TRUE(crowd.back()->still_open());
     EXPECT_EQ(crowd.front()->read_all(), "");  // the oldest made way, without a reply
 
     server->stop();
     bridge.join();
-    reset_web_load_for_tests();
 }
 
 TEST_F(IdleSignIn, TheRedirectIsTakenPastAnIdleCrowd) {

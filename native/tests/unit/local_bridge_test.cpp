@@ -38,16 +38,14 @@ const std::string kSignalLine = "Received web load completion signal from browse
 class LocalBridge : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_web_load_for_tests();
         std::promise<net::LoopbackServer*> listening;
-        thread_ = std::thread([&] { run_local_http_bridge(0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
+        thread_ = std::thread([&] { run_local_http_bridge(web, 0, [&](net::LoopbackServer& s) { listening.set_value(&s); }); });
         server_ = listening.get_future().get();
         port = server_->port();
     }
     void TearDown() override {
         server_->stop();
         thread_.join();
-        reset_web_load_for_tests();
     }
     std::string ask(const std::string& request) {
         Client c(port);
@@ -57,6 +55,7 @@ protected:
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
     diag::Capture lines;
+    WebLoad web;
     uint16_t port = 0;
 
 private:
@@ -102,10 +101,10 @@ TEST_F(LocalBridge, RepliesAndTheFlagByRequest) {
         {"no host", "GET /complete HTTP/1.0\r\n\r\n", kRefused, false},
     };
     for (const auto& c : cases) {
-        reset_web_load_for_tests();
+        (void)reset_web_load_status(web);
         lines.clear();
         EXPECT_EQ(ask(c.request), c.reply) << c.what;
-        EXPECT_EQ(web_load_complete(), c.signals) << c.what;
+        EXPECT_EQ(web.WEB_LOAD_COMPLETE.load(), c.signals) << c.what;
         EXPECT_EQ(lines.out(), c.signals ? std::vector<std::string>{kSignalLine} : std::vector<std::string>{}) << c.what;
     }
 }
@@ -115,17 +114,17 @@ TEST_F(LocalBridge, AnIdleClientHoldsNobodyUpAndIsDroppedWithoutAReply) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ask("GET /complete HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"), kA);
     EXPECT_TRUE(idle.still_open());  // answered while the silent one still waits for its time-out
-    EXPECT_TRUE(web_load_complete());
+    EXPECT_TRUE(web.WEB_LOAD_COMPLETE.load());
     EXPECT_EQ(idle.read_all(), "");  // closed after its 2 s, nothing sent
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
 
     // A request whose sender stopped before the blank line is still read and answered.
-    reset_web_load_for_tests();
+    (void)reset_web_load_status(web);
     Client partial(port);
     partial.send("POST /complete HTTP/1.1\r\nHost: " + host() + "\r\n");
     partial.finish_sending();
     EXPECT_EQ(partial.read_all(), kA);
-    EXPECT_TRUE(web_load_complete());
+    EXPECT_TRUE(web.WEB_LOAD_COMPLETE.load());
 }
 
 TEST(LocalBridgeBind, APortInUseIsReportedAndTheThreadEnds) {
@@ -134,7 +133,8 @@ TEST(LocalBridgeBind, APortInUseIsReportedAndTheThreadEnds) {
     const uint16_t taken = (*holder)->port();
     diag::Capture lines;
     bool called = false;
-    run_local_http_bridge(taken, [&](net::LoopbackServer&) { called = true; });  // returns at once
+    WebLoad web;
+    run_local_http_bridge(web, taken, [&](net::LoopbackServer&) { called = true; });  // returns at once
     EXPECT_FALSE(called);
     EXPECT_TRUE(lines.out().empty());
     EXPECT_EQ(lines.err(), std::vector<std::string>{"Failed to bind to local port " + std::to_string(taken) +

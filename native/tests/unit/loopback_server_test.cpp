@@ -175,8 +175,7 @@ TEST(LoopbackServer, StopsForTheHandlerAndAtTheDeadline) {
     auto s2 = net::LoopbackServer::bind(0);
     ASSERT_TRUE(s2.ok());
     RawClient waiting(s2->get()->port());  // connected, sends nothing
-    auto end = (*s2)->serve([](const auto&) { return net::http_reply(200, "OK"); },
-                            std::chrono::steady_clock::now() + 300ms);
+    auto end = (*s2)->serve([](const auto&) { return net::http_reply(200, "OK"); }, 300ms);
     EXPECT_EQ(end.end, net::ServeOutcome::deadline);
     EXPECT_EQ(waiting.read_all(), "");  // dropped, not answered
 }
@@ -204,7 +203,7 @@ TEST(LoopbackServer, AHeadCutShortIsAnsweredAsSoonAsItsConnectionCloses) {
                 if (seen.size() == expected) server.stop();
                 return net::http_reply(204, "No Content");
             },
-            std::chrono::steady_clock::now() + 5s);
+            5s);
     });
     for (const auto& head : cut) {
         RawClient half(server.port());  // stops sending and waits for the answer

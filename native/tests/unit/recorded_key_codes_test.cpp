@@ -8,6 +8,7 @@
 
 #include "diag_lines.h"
 #include "fakes/fake_global_shortcuts.h"
+#include "commands/automation/capture.h"
 #include "hotkeys.h"
 #include "recording_app.h"
 
@@ -37,8 +38,10 @@ TEST(RecordedKeyCodes, EveryCodeTheRecorderStoresRegisters) {
     }
     larkspur::testing::FakeShortcuts facility;
     larkspur::testing::RecordingApp app;
+    capture::CaptureState capture;
+    HotkeyFiring firing{capture};
     larkspur::testing::capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(list, facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, facility, app, firing).ok());
     larkspur::testing::captured_lines();
 
     std::vector<std::string> want;

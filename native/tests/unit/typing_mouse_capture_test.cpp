@@ -86,15 +86,15 @@ platform::TapEvent click(uint32_t type, double x, double y, uint64_t flags) {
 }  // namespace
 
 TEST(Capture, ArmAndCancelEmitAndPrint) {
-    capture::reset_for_tests();
+    capture::CaptureState state;
     fakes::RecordingApp app;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(*start_capture(app), "Coordinate capture mode started.");
-    EXPECT_TRUE(capture::armed());
-    EXPECT_EQ(*start_capture(app), "Coordinate capture mode started.");
-    EXPECT_EQ(*cancel_capture(app), "Coordinate capture mode cancelled.");
-    EXPECT_FALSE(capture::armed());
-    EXPECT_EQ(*cancel_capture(app), "Coordinate capture mode cancelled.");
+    EXPECT_EQ(*start_capture(app, state), "Coordinate capture mode started.");
+    EXPECT_TRUE(state.COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_EQ(*start_capture(app, state), "Coordinate capture mode started.");
+    EXPECT_EQ(*cancel_capture(app, state), "Coordinate capture mode cancelled.");
+    EXPECT_FALSE(state.COORDINATE_CAPTURE_ARMED.load());
+    EXPECT_EQ(*cancel_capture(app, state), "Coordinate capture mode cancelled.");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Coordinate capture active via manual trigger\nCoordinate capture active via manual trigger\n"
               "Coordinate capture cancelled\nCoordinate capture cancelled\n");
@@ -104,26 +104,26 @@ TEST(Capture, ArmAndCancelEmitAndPrint) {
 }
 
 TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
-    capture::reset_for_tests();
+    capture::CaptureState state;
     FakeDesktop desk;
     fakes::RecordingApp app;
     fakes::FakeTap tap;
     int enables = 0;
     tap.enables = &enables;
-    auto deliver = [&](const platform::TapEvent& e) { capture::on_capture_click(app, tap, e); };
+    auto deliver = [&](const platform::TapEvent& e) { capture::on_capture_click(app, state, tap, e); };
 
     testing::internal::CaptureStdout();
     desk.input->keys_down = {*keys::vk_of("KeyC")};
     deliver(click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand));  // disarmed: only that stops it
-    capture::set_armed(true);
+    state.COORDINATE_CAPTURE_ARMED = true;
     desk.input->keys_down = {};
     deliver(click(platform::kLeftMouseDown, 1, 1, platform::kFlagCommand));  // C not held
     desk.input->keys_down = {*keys::vk_of("KeyC")};
     deliver(click(platform::kLeftMouseDown, 1, 1, 0));                         // no Command
     deliver(click(platform::kRightMouseDown, 1, 1, platform::kFlagCommand));  // not a left press
-    EXPECT_TRUE(capture::armed());
+    EXPECT_TRUE(state.COORDINATE_CAPTURE_ARMED.load());
     deliver(click(platform::kLeftMouseDown, 10.5, -3, platform::kFlagCommand | platform::kFlagShift));
-    EXPECT_FALSE(capture::armed());
+    EXPECT_FALSE(state.COORDINATE_CAPTURE_ARMED.load());
     deliver(click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand));  // disarmed again
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Global click captured coordinates: X=10.5, Y=-3\n");
     using E = std::pair<std::string, std::string>;
@@ -135,15 +135,15 @@ TEST(Capture, OnlyCommandCClickWhileArmedCapturesOnce) {
 }
 
 TEST(Capture, MonitorWaitsForTrustThenRunsItsTap) {
-    capture::reset_for_tests();
+    capture::CaptureState state;
     FakeDesktop desk;
     fakes::RecordingApp app;
     desk.trust->assign({false, false});
     desk.input->keys_down = {*keys::vk_of("KeyC")};
     desk.taps->events = {click(platform::kLeftMouseDown, 100, 200, platform::kFlagCommand)};
-    capture::set_armed(true);
+    state.COORDINATE_CAPTURE_ARMED = true;
     testing::internal::CaptureStdout();
-    run_mouse_capture_monitor(app);
+    run_mouse_capture_monitor(app, state);
     std::string out = testing::internal::GetCapturedStdout();
     const std::string wait =
         "Waiting for Accessibility permission before starting mouse capture monitor... (Retrying in 5s)\n";
@@ -157,13 +157,13 @@ TEST(Capture, MonitorWaitsForTrustThenRunsItsTap) {
 
     desk.taps->refuse = true;
     testing::internal::CaptureStdout();
-    run_mouse_capture_monitor(app);
+    run_mouse_capture_monitor(app, state);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Accessibility permission confirmed. Starting mouse capture monitor...\n"
               "Could not start mouse capture tap. Check Accessibility permission for event taps.\n");
     fakes::RecordingApp app2;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(*start_capture(app2), "Coordinate capture mode started.");  // arming still works
+    EXPECT_EQ(*start_capture(app2, state), "Coordinate capture mode started.");  // arming still works
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(app2.take().size(), 1u);
 }

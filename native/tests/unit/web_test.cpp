@@ -35,8 +35,6 @@ std::string safari_page(const std::string& escaped) {
 
 class Web : public ::testing::Test {
 protected:
-    void SetUp() override { reset_web_load_for_tests(); }
-    void TearDown() override { reset_web_load_for_tests(); }
     void answer(const std::string& out, const std::string& err = "", int code = 0) {
         fakes.env.set("FAKE_OSASCRIPT_STDOUT", out);
         fakes.env.set("FAKE_OSASCRIPT_STDERR", err);
@@ -235,12 +233,13 @@ TEST_F(Web, DomReadyHasItsOwnBrowserRuleScriptsAndTexts) {
 }
 
 TEST_F(Web, LoadStatusStaysSetUntilAReset) {
-    EXPECT_FALSE(*check_web_load_status(app));
-    note_web_load_complete();
-    EXPECT_TRUE(*check_web_load_status(app));
-    EXPECT_TRUE(*check_web_load_status(app));
-    EXPECT_TRUE(reset_web_load_status(app).ok());
-    EXPECT_FALSE(*check_web_load_status(app));
+    WebLoad web;
+    EXPECT_FALSE(*check_web_load_status(web));
+    web.WEB_LOAD_COMPLETE = true;  // as the bridge sets it
+    EXPECT_TRUE(*check_web_load_status(web));
+    EXPECT_TRUE(*check_web_load_status(web));
+    EXPECT_TRUE(reset_web_load_status(web).ok());
+    EXPECT_FALSE(*check_web_load_status(web));
 }
 
 namespace {

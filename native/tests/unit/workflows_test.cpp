@@ -15,6 +15,7 @@
 #include "commands/workflows.h"
 #include "fake_app.h"
 #include "fakes/fake_global_shortcuts.h"
+#include "commands/automation/capture.h"
 #include "hotkeys.h"
 #include "json/json.h"
 #include "platform/backend.h"
@@ -268,7 +269,11 @@ TEST(WorkflowStore, SavesTheGoldenFileAndLoadsItBack) {
     fakes::FakeApp app;
     auto facility = std::make_shared<larkspur::testing::FakeShortcuts>();
     platform::ScopedBackend<platform::GlobalShortcuts> in_place(facility);
-    set_resync_after_save(sync_saved_shortcuts);  // as start-up does
+    capture::CaptureState armed;
+    HotkeyFiring firing{armed};
+    set_resync_after_save([&firing](platform::App& a, const std::vector<SavedWorkflow>& saved) {
+        return sync_saved_shortcuts(a, firing, saved);
+    });  // as start-up does
     auto list = argument_list(kArgument);
     diag::Capture capture;
     ASSERT_TRUE(save_workflows(app, list).ok());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/automation/capture.h"
 #include "hotkeys.h"
 #include "platform/global_shortcuts.h"
 #include "platform/linux/x11.h"
@@ -228,8 +229,10 @@ TEST(X11Shortcuts, ChordsAlreadyHeldAreErrors) {
     list[1].id = "b";
     list[1].name = "Free";
     list[1].hotkey = WorkflowHotkey{true, {"ctrl", "alt"}, "m", "", "global", std::nullopt};
+    capture::CaptureState capture;
+    HotkeyFiring firing{capture};
     capture_lines();
-    ASSERT_TRUE(sync_shortcuts_with(list, *facility, app).ok());
+    ASSERT_TRUE(sync_shortcuts_with(list, *facility, app, firing).ok());
     EXPECT_EQ(captured_lines(),
               "[Hotkey] Failed to register workflow shortcut for 'Held elsewhere': Control+Option+KeyJ is already "
               "taken by another application\n"

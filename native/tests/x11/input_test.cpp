@@ -136,14 +136,14 @@ TEST(X11Input, ClickLandsAtThePoint) {
 }
 
 TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
-    capture::reset_for_tests();
+    capture::CaptureState state;
     fakes::RecordingApp app;
     std::atomic<bool> done{false}, ready{false};
     std::atomic<int> handled{0};
     std::thread monitor([&] {
         auto tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
             platform::event_mask_bit(platform::kLeftMouseDown), [&](platform::EventTap& t, const platform::TapEvent& e) {
-                capture::on_capture_click(app, t, e);
+                capture::on_capture_click(app, state, t, e);
                 ++handled;
             });
         ready = true;
@@ -167,7 +167,7 @@ TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
     };
 
     testing::internal::CaptureStdout();
-    (void)start_capture(app);
+    (void)start_capture(app, state);
     key(XK_Super_L, true);
     click_at(30, 40);  // Command without C
     key(XK_c, true);
@@ -180,20 +180,20 @@ TEST(X11Input, CommandCClickWhileArmedIsCapturedOnce) {
     XCloseDisplay(d);
     std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_FALSE(capture::armed());
+    EXPECT_FALSE(state.COORDINATE_CAPTURE_ARMED.load());
     using E = std::pair<std::string, std::string>;
     EXPECT_EQ(app.take(), (std::vector<E>{{"capture-started", "null"}, {"coordinate-captured", "{\"x\":100.0,\"y\":200.0}"}}));
     EXPECT_EQ(out, "Coordinate capture active via manual trigger\nGlobal click captured coordinates: X=100, Y=200\n");
 }
 
 TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
-    capture::reset_for_tests();
+    capture::CaptureState state;
     fakes::RecordingApp app;
     std::atomic<bool> done{false};
     std::atomic<int> handled{0};
     std::unique_ptr<platform::EventTap> tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
         platform::event_mask_bit(platform::kLeftMouseDown), [&](platform::EventTap& t, const platform::TapEvent& e) {
-            capture::on_capture_click(app, t, e);
+            capture::on_capture_click(app, state, t, e);
             ++handled;
         });
     ASSERT_TRUE(tap);
@@ -206,7 +206,7 @@ TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
 
     Display* d = XOpenDisplay(nullptr);
     testing::internal::CaptureStdout();
-    (void)start_capture(app);
+    (void)start_capture(app, state);
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Super_L), True, CurrentTime);
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_c), True, CurrentTime);
     XTestFakeMotionEvent(d, -1, 300, 310, CurrentTime);
@@ -228,5 +228,5 @@ TEST(X11Input, ASwitchedOffCaptureTapIsSwitchedOnAgain) {
     runner.join();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Coordinate capture active via manual trigger\nGlobal click captured coordinates: X=300, Y=310\n");
-    EXPECT_FALSE(capture::armed());
+    EXPECT_FALSE(state.COORDINATE_CAPTURE_ARMED.load());
 }

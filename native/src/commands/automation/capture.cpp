@@ -1,7 +1,5 @@
 #include "commands/automation/capture.h"
 
-#include <atomic>
-
 #include <fmt/format.h>
 
 #include "commands/automation.h"
@@ -20,48 +18,42 @@ void say(const std::string& line) { diag::out(line); }
 }  // namespace
 
 namespace capture {
-namespace {
-std::atomic<bool> g_armed{false};
-}  // namespace
 
-bool armed() { return g_armed.load(); }
-void set_armed(bool armed) { g_armed = armed; }
-void reset_for_tests() { g_armed = false; }
-
-void on_capture_click(platform::App& app, platform::EventTap& tap, const platform::TapEvent& event) {
+void on_capture_click(platform::App& app, CaptureState& state, platform::EventTap& tap,
+                      const platform::TapEvent& event) {
     using namespace platform;
     if (event.type == kTapDisabledByTimeout || event.type == kTapDisabledByUserInput) {
         tap.enable();
         return;
     }
     if (event.type != kLeftMouseDown) return;
-    if (!g_armed.load()) return;
+    if (!state.COORDINATE_CAPTURE_ARMED.load()) return;
     static const uint16_t kC = *keys::vk_of("KeyC");
     if (!(Backend<Input>::get()->key_down(kC) && (event.flags & kFlagCommand))) return;
     double x = event.location.x, y = event.location.y;
     // One capture per arming, also when a cancel races this click.
-    if (!g_armed.exchange(false)) return;
+    if (!state.COORDINATE_CAPTURE_ARMED.exchange(false)) return;
     (void)emit(app, "coordinate-captured", "{\"x\":" + json::format_float(x) + ",\"y\":" + json::format_float(y) + "}");
     say(fmt::format("Global click captured coordinates: X={}, Y={}", x, y));
 }
 
 }  // namespace capture
 
-Result<std::string> start_capture(platform::App& app) {
-    capture::set_armed(true);
+Result<std::string> start_capture(platform::App& app, capture::CaptureState& state) {
+    state.COORDINATE_CAPTURE_ARMED = true;
     (void)emit(app, "capture-started", "null");
     say("Coordinate capture active via manual trigger");
     return std::string("Coordinate capture mode started.");
 }
 
-Result<std::string> cancel_capture(platform::App& app) {
-    capture::set_armed(false);
+Result<std::string> cancel_capture(platform::App& app, capture::CaptureState& state) {
+    state.COORDINATE_CAPTURE_ARMED = false;
     (void)emit(app, "capture-cancelled", "null");
     say("Coordinate capture cancelled");
     return std::string("Coordinate capture mode cancelled.");
 }
 
-void run_mouse_capture_monitor(platform::App& app) {
+void run_mouse_capture_monitor(platform::App& app, capture::CaptureState& state) {
     while (!platform::Backend<platform::Permissions>::get()->accessibility_trusted(false)) {
         say("Waiting for Accessibility permission before starting mouse capture monitor... (Retrying in 5s)");
         platform::sleep_ms(5000);
@@ -69,7 +61,7 @@ void run_mouse_capture_monitor(platform::App& app) {
     say("Accessibility permission confirmed. Starting mouse capture monitor...");
     auto tap = platform::Backend<platform::EventTaps>::get()->create_listen_tap(
         platform::event_mask_bit(platform::kLeftMouseDown),
-        [&app](platform::EventTap& t, const platform::TapEvent& e) { capture::on_capture_click(app, t, e); });
+        [&app, &state](platform::EventTap& t, const platform::TapEvent& e) { capture::on_capture_click(app, state, t, e); });
     if (!tap) {
         say("Could not start mouse capture tap. Check Accessibility permission for event taps.");
         return;

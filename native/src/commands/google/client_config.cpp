@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex context_mu;
+std::mutex g_context_mu;
 std::optional<ResolveContext>& context_override() {
     static auto* c = new std::optional<ResolveContext>();
     return *c;
@@ -79,19 +79,19 @@ ResolveContext process_resolve_context() {
 
 ResolveContext current_resolve_context() {
     {
-        std::lock_guard lock(context_mu);
+        std::lock_guard lock(g_context_mu);
         if (context_override()) return *context_override();
     }
     return process_resolve_context();
 }
 
 ScopedResolveContext::ScopedResolveContext(ResolveContext context) {
-    std::lock_guard lock(context_mu);
+    std::lock_guard lock(g_context_mu);
     previous_ = context_override();
     context_override() = std::move(context);
 }
 ScopedResolveContext::~ScopedResolveContext() {
-    std::lock_guard lock(context_mu);
+    std::lock_guard lock(g_context_mu);
     context_override() = std::move(previous_);
 }
 

@@ -31,7 +31,7 @@ struct CachedSecret {
     uint64_t changes = 0;
     std::optional<std::string> value;
 };
-std::mutex secret_mu;
+std::mutex g_secret_mu;
 std::map<std::string, CachedSecret>& secret_cache() {
     static auto* m = new std::map<std::string, CachedSecret>();
     return *m;
@@ -53,7 +53,7 @@ Result<std::optional<std::string>> stored_secret(const char* name, const fs::pat
     const std::string key = cache_key(beside, name);
     const std::optional<uint64_t> changes = backend->change_count();
     if (changes) {
-        std::lock_guard lock(secret_mu);
+        std::lock_guard lock(g_secret_mu);
         auto it = secret_cache().find(key);
         if (it != secret_cache().end() && it->second.backend == backend.get() && it->second.stamp == stamp &&
             it->second.changes == *changes)
@@ -63,7 +63,7 @@ Result<std::optional<std::string>> stored_secret(const char* name, const fs::pat
     if (!r.ok()) return err(r.error());  // not kept: the keyring may be back next time
     std::optional<std::string> value;
     if (r.value() && !r.value()->empty()) value = *r.value();
-    std::lock_guard lock(secret_mu);
+    std::lock_guard lock(g_secret_mu);
     if (changes) secret_cache()[key] = {backend.get(), stamp, *changes, value};
     else secret_cache().erase(key);
     return value;
@@ -73,7 +73,7 @@ void remember_secrets(const fs::path& beside, std::initializer_list<std::pair<co
     auto backend = platform::Backend<platform::SecretStore>::get();
     const auto stamp = stamp_of(beside);
     const std::optional<uint64_t> changes = backend->change_count();
-    std::lock_guard lock(secret_mu);
+    std::lock_guard lock(g_secret_mu);
     for (const auto& [name, value] : items) {
         if (!stamp || !changes) {
             secret_cache().erase(cache_key(beside, name));
@@ -85,7 +85,7 @@ void remember_secrets(const fs::path& beside, std::initializer_list<std::pair<co
 }
 
 void forget_secrets(const fs::path& beside, std::initializer_list<const char*> names) {
-    std::lock_guard lock(secret_mu);
+    std::lock_guard lock(g_secret_mu);
     for (const char* name : names) secret_cache().erase(cache_key(beside, name));
 }
 

@@ -238,7 +238,7 @@ Result<GoogleAuthStatus> run_google_oauth_flow(platform::App& app, const SignInO
             }
             return std::string(d.reply);
         },
-        std::chrono::steady_clock::now() + options.wait);
+        options.wait);
     server.reset();
     if (!outcome) {
         if (served.end == net::ServeOutcome::failed) return err("OAuth 콜백 실패: " + served.error);

@@ -1,7 +1,5 @@
 // The browser commands: open an address, read the front page, run a page script, the readyState check and
 // the page-load flag of the bridge.
-#include <atomic>
-
 #include "runners/osascript.h"
 #include "runners/runners.h"
 #include "commands/web.h"
@@ -13,9 +11,6 @@
 namespace larkspur {
 
 namespace {
-
-// The extension reported a finished page load since the last reset.
-std::atomic<bool> g_web_load_complete{false};
 
 constexpr const char* kExtractTitle = "웹 정보 추출";
 constexpr size_t kNotificationScalars = 120;
@@ -76,15 +71,11 @@ Result<bool> check_browser_dom_ready(platform::App&, const std::string& browser_
     return state == "complete";
 }
 
-bool web_load_complete() { return g_web_load_complete.load(); }
-void note_web_load_complete() { g_web_load_complete = true; }
-void reset_web_load_for_tests() { g_web_load_complete = false; }
-
-Status reset_web_load_status(platform::App&) {
-    g_web_load_complete = false;
+Status reset_web_load_status(WebLoad& web) {
+    web.WEB_LOAD_COMPLETE = false;
     return ok_status();
 }
 
-Result<bool> check_web_load_status(platform::App&) { return g_web_load_complete.load(); }
+Result<bool> check_web_load_status(const WebLoad& web) { return web.WEB_LOAD_COMPLETE.load(); }
 
 }  // namespace larkspur

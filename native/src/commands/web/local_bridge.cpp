@@ -78,13 +78,13 @@ bool from_no_web_page(const net::ServerRequest& r) {
 
 }  // namespace
 
-std::optional<std::string> local_bridge_reply(const net::ServerRequest& request, uint16_t port) {
+std::optional<std::string> local_bridge_reply(const net::ServerRequest& request, uint16_t port, WebLoad& web) {
     // A client that went silent or broke off gets nothing, as after a failed read.
     if (request.end == net::RequestEnd::timed_out || request.end == net::RequestEnd::broken) return std::nullopt;
     if (!addressed_to_us(request, port) || !from_no_web_page(request)) return std::string(kRefusedReply);
     const std::string_view seen = std::string_view(request.raw).substr(0, kMatchedBytes);
     if (seen.find("GET /complete") != std::string_view::npos || seen.find("POST /complete") != std::string_view::npos) {
-        note_web_load_complete();
+        web.WEB_LOAD_COMPLETE = true;
         diag::out("Received web load completion signal from browser extension.");
         return std::string(kSignalReply);
     }
@@ -92,7 +92,7 @@ std::optional<std::string> local_bridge_reply(const net::ServerRequest& request,
     return std::string(kStatusReply);
 }
 
-void run_local_http_bridge(uint16_t port, const std::function<void(net::LoopbackServer&)>& on_listening) {
+void run_local_http_bridge(WebLoad& web, uint16_t port, const std::function<void(net::LoopbackServer&)>& on_listening) {
     net::ServerOptions options;
     options.max_body_bytes = 64 * 1024;
     auto server = net::LoopbackServer::bind(port, options);
@@ -105,7 +105,7 @@ void run_local_http_bridge(uint16_t port, const std::function<void(net::Loopback
     diag::out("Local HTTP bridge listening on http://127.0.0.1:" + std::to_string(s.port()) + "...");
     if (on_listening) on_listening(s);
     const uint16_t bound = s.port();
-    auto handler = [bound](const net::ServerRequest& r) { return local_bridge_reply(r, bound); };
+    auto handler = [bound, &web](const net::ServerRequest& r) { return local_bridge_reply(r, bound, web); };
     while (true) {
         auto outcome = s.serve(handler);
         if (outcome.end != net::ServeOutcome::failed) return;
@@ -130,6 +130,6 @@ std::string apply_local_bridge_port_override(bool automation, const char* port) 
     return "local bridge: test override: port " + std::to_string(n);
 }
 
-void run_local_http_bridge() { run_local_http_bridge(g_bridge_port.load(), {}); }
+void run_local_http_bridge(WebLoad& web) { run_local_http_bridge(web, g_bridge_port.load(), {}); }
 
 }  // namespace larkspur

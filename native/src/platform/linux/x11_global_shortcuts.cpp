@@ -33,9 +33,9 @@ namespace {
 constexpr unsigned kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
 // Errors of our own connection land here, never in the process-wide handler (which GTK owns).
-thread_local int trapped_error = 0;
+thread_local int g_trapped_error = 0;
 Bool trap_wire_error(Display*, XErrorEvent* event, xError*) {
-    if (trapped_error == 0) trapped_error = event->error_code;
+    if (g_trapped_error == 0) g_trapped_error = event->error_code;
     return False;  // handled: the process-wide handler is not called
 }
 
@@ -173,15 +173,15 @@ private:
         for (const Grab& g : grabs_)
             if (g.keycode == keycode && g.mask == mask) return err(fmt::format("{} is already registered", text));
         XSync(display_, False);
-        trapped_error = 0;
+        g_trapped_error = 0;
         lock_variants(keycode, mask, true);
         XSync(display_, False);
-        int error = trapped_error;
-        trapped_error = 0;
+        int error = g_trapped_error;
+        g_trapped_error = 0;
         if (error != 0) {
             lock_variants(keycode, mask, false);  // leave no partial grab behind
             XSync(display_, False);
-            trapped_error = 0;
+            g_trapped_error = 0;
             if (error == BadAccess) return err(fmt::format("{} is already taken by another application", text));
             return err(fmt::format("{}: {}", text, error_text(error)));
         }
@@ -191,7 +191,7 @@ private:
 
     std::vector<Status> do_set(std::vector<ShortcutBinding> wanted) {
         release_errors_ = ok_status();
-        trapped_error = 0;
+        g_trapped_error = 0;
         for (auto it = grabs_.begin(); it != grabs_.end();) {
             const bool kept = std::any_of(wanted.begin(), wanted.end(),
                                           [&](const ShortcutBinding& w) { return w.chord == it->chord; });
@@ -203,8 +203,8 @@ private:
             it = grabs_.erase(it);
         }
         XSync(display_, False);
-        if (trapped_error != 0) release_errors_ = err(error_text(trapped_error));
-        trapped_error = 0;
+        if (g_trapped_error != 0) release_errors_ = err(error_text(g_trapped_error));
+        g_trapped_error = 0;
         std::vector<Status> out;
         for (ShortcutBinding& w : wanted) {
             auto held = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) { return g.chord == w.chord; });
@@ -225,11 +225,11 @@ private:
     }
 
     Status do_unregister_all() {
-        trapped_error = 0;
+        g_trapped_error = 0;
         for (const Grab& g : grabs_) lock_variants(g.keycode, g.mask, false);
         XSync(display_, False);
-        int error = trapped_error;
-        trapped_error = 0;
+        int error = g_trapped_error;
+        g_trapped_error = 0;
         grabs_.clear();
         held_.clear();
         if (error != 0) return err(error_text(error));
