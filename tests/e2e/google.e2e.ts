@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, untilOk, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, setField as setPageField, untilOk, type LarkspurApp } from './lib/app';
 import { startGoogleStandIn, type GoogleStandIn } from './lib/googleStandIn';
 import { startKeyring, type TestKeyring } from './lib/keyring';
 import { holdPort, type PortLock } from './lib/portLock';
@@ -45,16 +45,7 @@ describe('Google Sheets on the real app', () => {
   const js = <T>(body: string, args: unknown[] = []) => app.session.execute<T>(body, args);
   const text = (css: string) => js<string | null>('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', [css]);
   const click = (css: string) => js<boolean>('const e = document.querySelector(arguments[0]); if (!e) return false; e.click(); return true;', [css]);
-  // A controlled field changed the way typing or picking changes it.
-  const setField = (css: string, value: string) =>
-    js<boolean>(
-      `const e = document.querySelector(arguments[0]); if (!e) return false;
-       const proto = e instanceof HTMLSelectElement ? HTMLSelectElement.prototype : e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, 'value').set.call(e, arguments[1]);
-       e.dispatchEvent(new Event(e instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
-       return true;`,
-      [css, value],
-    );
+  const setField = (css: string, value: string) => setPageField(app.session, css, value);
   const stored = () => JSON.parse(fs.readFileSync(path.join(app.dataDir, 'workflows.json'), 'utf8')) as typeof WORKFLOW[];
   const sheetsValue = () => {
     try {

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, APP_TITLE, launchApp, until, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, APP_TITLE, launchApp, setField, until, type LarkspurApp } from './lib/app';
 import { offerClipboardText } from './lib/clipboard';
 
 const workflow = {
@@ -55,17 +55,13 @@ describe('texts from outside the page', () => {
   });
 
   it('a name with a lone surrogate is saved with U+FFFD, and so is every change after it', async () => {
-    const setName = (text: string) =>
-      app.session.execute(
-        `const input = document.querySelector('[data-testid="header"] input');
-         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[0]);
-         input.dispatchEvent(new Event('input', { bubbles: true }));`,
-        [text],
-      );
-    await setName('Pasted \uD83D name');
+    // Only a script can hand the field a lone surrogate; what follows it is typed as a hand would.
+    await setField(app.session, '[data-testid="workflow-name"]', 'Pasted \uD83D name');
     const name = () => stored().name;
     await until('the name with U+FFFD', () => (name() === 'Pasted \uFFFD name' ? true : undefined), 15_000, name);
-    await setName('Pasted \uD83D name, renamed');
+    await app.session.execute('document.querySelector(\'[data-testid="workflow-name"]\').focus()');
+    xdotool('key', 'End');
+    xdotool('type', '--delay', '15', ', renamed');
     await until('the rename', () => (name() === 'Pasted \uFFFD name, renamed' ? true : undefined), 15_000, name);
     const log = await app.session.execute<string>('return document.querySelector("[data-testid=log-entries]").innerText');
     expect(log).not.toContain('저장 실패');

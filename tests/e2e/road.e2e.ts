@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { APP_IDENTIFIER, launchApp, logLines, until, untilOk, type LarkspurApp } from './lib/app';
+import { APP_IDENTIFIER, launchApp, logLines, setField, until, untilOk, type LarkspurApp } from './lib/app';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const blk = (id: string, type: string, title: string, value: string, x: number, y: number) => ({ id, type, title, value, position: { x, y } });
@@ -84,12 +84,7 @@ describe('the road of one hotkey and one schedule', () => {
     const command = `printf '{"n":%d}' $((6*7))`;
     await app.session.execute(`document.querySelector('.react-flow__node[data-id="s"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))`);
     await waitForPage('the block dialog', `return !!document.querySelector('[data-expr-field="shell-s"]')`);
-    // Typed into the field the way an input event arrives.
-    await app.session.execute(
-      `const el = document.querySelector('[data-expr-field="shell-s"]');
-       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, ${JSON.stringify(command)});
-       el.dispatchEvent(new Event('input', { bubbles: true }));`,
-    );
+    await setField(app.session, '[data-expr-field="shell-s"]', command);
     await untilOk('the edit in workflows.json', () => stored()[0].blocks[0].value, (v) => v === command, 10_000);
     await app.session.execute(`document.querySelector('.node-detail [title="닫기"], .node-detail [title="Close"]')?.click()`);
     await waitForPage('the dialog to close', 'return !document.querySelector(".node-detail")');

@@ -19,6 +19,7 @@
 //   await until('the dialog', async () => (await find()) ?? undefined, 15_000, () => state());  // polls until not undefined
 //   await logLines(app);                                       // [text, type] of each line of the window's log
 //   await untilOk('the title', () => read(), (t) => t === 'Done');     // polls until ok(value), says the last
+//   await setField(app.session, '[data-testid="x"]', 'text');   // a controlled field's value and its input event
 //
 // Every app gets a fresh temporary HOME with XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and
 // XDG_RUNTIME_DIR inside it (app.dataDir is the application data directory), and a fakebin folder first
@@ -380,6 +381,29 @@ export const logLines = (app: LarkspurApp) =>
     `return [...document.querySelectorAll('[data-testid="log-entries"] [data-log-type]')].map((e) =>
        [e.querySelector('span:last-child')?.textContent ?? '', e.getAttribute('data-log-type') ?? '']);`,
   );
+
+/**
+ * Gives a controlled field of the page a value with the event typing or picking sends (input; change for
+ * a select), both in one task of the page, as the browser does. Not from the driver's script itself: the
+ * web view runs that script as if no script were running, so each listener the event reaches is followed
+ * by the page's pending promise callbacks; one that stores a native answer then re-renders the field with
+ * its old value before React reads the new one, and the change is lost.
+ */
+export async function setField(session: Session, css: string, value: string): Promise<void> {
+  const found = await session.executeAsync<boolean>(
+    `const [css, value, done] = arguments;
+     setTimeout(() => {
+       const e = document.querySelector(css);
+       if (!e) return done(false);
+       const proto = e instanceof HTMLSelectElement ? HTMLSelectElement.prototype : e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+       Object.getOwnPropertyDescriptor(proto, 'value').set.call(e, value);
+       e.dispatchEvent(new Event(e instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+       done(true);
+     }, 0);`,
+    [css, value],
+  );
+  if (!found) throw new Error(`no ${css} on the page`);
+}
 
 /** Reads until `ok` holds for the value and returns it; the error names `what` and the last value read. */
 export async function untilOk<T>(what: string, read: () => Promise<T> | T, ok: (v: T) => boolean, timeoutMs = 15_000): Promise<T> {

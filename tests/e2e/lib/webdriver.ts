@@ -95,9 +95,8 @@ export class Session {
     return this.cmd('GET', '/title');
   }
   // The values in `args` are written into the script text as JSON, never sent as the driver's script
-  // arguments, so that what a script acts on is in the very text the driver runs (a driver that hands a
-  // script an earlier call's arguments can then not slip an old value in). The body still reads them as
-  // `arguments[i]`.
+  // arguments, so that what a script acts on is in the very text the driver runs. The body still reads
+  // them as `arguments[i]`.
 
   /** Runs a function body in the page; `arguments` holds args. */
   execute<T = unknown>(script: string, args: unknown[] = []): Promise<T> {
