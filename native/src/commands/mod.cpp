@@ -322,14 +322,21 @@ static_assert([] {
     return true;
 }());
 
+// Handed to the worker pool where it arrives, so the app picker's icons never wait behind a running command.
+constexpr std::string_view kBeside[] = {"get_app_icon"};
+static_assert([] {
+    for (auto name : kBeside)
+        if (!find_command(name)) return false;
+    return true;
+}());
+
 }  // namespace
 
 platform::CommandRoute route_of(std::string_view name) {
     for (auto n : kAtOnce)
         if (n == name) return platform::CommandRoute::AtOnce;
-    // get_app_icon alone has no body of either kind; the commands that use the services run in sequence too.
-    if (const Command* cmd = find_command(name); cmd && !cmd->run && !cmd->with_services)
-        return platform::CommandRoute::Beside;
+    for (auto n : kBeside)
+        if (n == name) return platform::CommandRoute::Beside;
     return platform::CommandRoute::Sequence;
 }
 
